@@ -1,0 +1,77 @@
+#pragma once
+
+// The state of the program: the BrowserState and the EntryTable. Every part of
+// ORBLIS reads and writes these directly; they live for the whole run.
+//
+// Disc numbers (extents, data lengths) are unsigned 32-bit values on an ISO 9660
+// disc, and byte offsets and byte totals can pass 2 GiB on a large image, so
+// those are held unsigned or in 64 bits. Every other number keeps the 32-bit
+// signed range of the original design.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orblis {
+
+using Bytes = std::string;  // a byte string; texts hold Shift-JIS
+
+inline constexpr int EntryTableRows = 4096;  // rows of the EntryTable
+inline constexpr int PageRows = 18;          // list rows on one page
+inline constexpr int BlockBytes = 2048;      // one logical block of the disc
+
+// EntryFlags bits. The values in use: 0 file, 1 tagged file, 2 directory,
+// 6 the SelfEntry, 10 the ParentEntry.
+inline constexpr int16_t FlagTagged = 1;
+inline constexpr int16_t FlagDirectory = 2;
+inline constexpr int16_t FlagSelf = 4;
+inline constexpr int16_t FlagParent = 8;
+
+// One row of the EntryTable.
+struct DirEntry {
+    int16_t EntryFlags = 0;   // FlagTagged, FlagDirectory, FlagSelf, FlagParent
+    Bytes EntryName;          // the file identifier byte for byte; "\" appended for a directory
+    uint32_t EntryExtent = 0; // first logical block of the data
+    uint32_t EntrySize = 0;   // data length in bytes
+    Bytes EntryStamp;         // "yy-mm-dd hh:mm:ss", 17 characters
+};
+
+// 4096 rows numbered from 1, created once and rebuilt in place by every load.
+// Rows above EntryCount keep what an earlier, longer directory left there.
+class EntryTable {
+public:
+    EntryTable() : rows_(EntryTableRows + 1) {}
+
+    // Row 1 to 4096; any other row number is a fault of the caller.
+    DirEntry& operator[](int row) { return rows_.at(CheckedRow(row)); }
+    const DirEntry& operator[](int row) const { return rows_.at(CheckedRow(row)); }
+
+private:
+    static size_t CheckedRow(int row) { return row >= 1 ? size_t(row) : rows_.size(); }
+    std::vector<DirEntry> rows_;
+};
+
+// The global variables of the program.
+struct BrowserState {
+    Bytes VolumeLabel;         // the disc's volume identifier, at most 32 bytes
+    Bytes CurrentPath;         // ":\" for the root, then each directory's name with its "\"
+    uint32_t DirExtent = 0;    // first logical block of the directory being loaded
+    int64_t DirLength = 0;     // number of DumpFile bytes that DecodeDirectory walks
+    int32_t RootBlocks = 0;    // length of the root directory in 2048-byte blocks
+    int64_t ReadStart = 0;     // disc byte offset of the next dump job
+    int64_t ReadLength = 0;    // byte count of the next dump job
+    int32_t JobLeadNumber = 0; // first field of every JobLine; 1 from start-up on
+    int32_t EntryCount = 0;    // number of valid rows, 0 to 4096
+    int32_t FileCount = 0;     // number of rows whose record is not a directory
+    int64_t FileBytes = 0;     // sum of EntrySize over those rows
+    int32_t PageCount = 0;     // pages of 18 rows, rounded up; 0 for an empty table
+    int32_t CurrentPage = 1;   // page shown, counted from 1
+    int32_t CursorIndex = 1;   // table row under the cursor
+    int32_t CursorRow = 1;     // line of the cursor within the page, 1 to 18
+    int32_t TaggedCount = 0;   // number of tagged files
+    int64_t TaggedBytes = 0;   // sum of EntrySize over the tagged files
+    Bytes KeyText;             // the last key read by the MainLoop
+    int32_t ShiftState = 0;    // 1 if SHIFT was held at the last ReadShiftState
+};
+
+}  // namespace orblis

@@ -1,0 +1,93 @@
+#pragma once
+
+// The platform interfaces the program is written against: files, the command
+// interpreter and the keyboard. The real ones (Linux files, child processes,
+// the terminal through ncursesw) live in platform/; tests use in-memory fakes.
+//
+// Every operation that the platform cannot carry out throws PlatformError,
+// whose text reads "cannot <what>: <reason>"; the program does not handle it,
+// so the run ends with that text (see platform/Main.cpp).
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace orblis {
+
+using Bytes = std::string;
+
+struct PlatformError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A data file opened for reading at byte offsets.
+class DataFile {
+public:
+    virtual ~DataFile() = default;
+    // Fills buffer with count bytes from offset; bytes past the end of the file
+    // read as zero. Returns how many bytes really came from the file.
+    virtual size_t Read(uint64_t offset, void* buffer, size_t count) = 0;
+    virtual void Close() = 0;
+};
+
+// A text file opened for writing lines.
+class TextFile {
+public:
+    virtual ~TextFile() = default;
+    // Writes bytes and the line end CR LF.
+    virtual void WriteLine(std::string_view bytes) = 0;
+    virtual void Close() = 0;
+};
+
+class Files {
+public:
+    virtual ~Files() = default;
+    // Opens name for reading at byte offsets; a missing file is created empty.
+    virtual std::unique_ptr<DataFile> OpenDataFile(const std::string& name) = 0;
+    // Creates name, or truncates it when it exists.
+    virtual std::unique_ptr<TextFile> CreateTextFile(const std::string& name) = 0;
+    // Opens name for appending, created when missing. When the file ends in a
+    // DOS end-of-text byte 0x1A within its last 128 bytes, the new lines start
+    // at that byte.
+    virtual std::unique_ptr<TextFile> AppendTextFile(const std::string& name) = 0;
+    // Deletes name; a missing file is an error.
+    virtual void DeleteFile(const std::string& name) = 0;
+};
+
+// What a command line left behind.
+struct CommandResult {
+    int ExitStatus = 0;     // the program's exit status (128 + signal when killed)
+    Bytes FirstErrorLine;   // first line it wrote on standard error, as Shift-JIS
+};
+
+class CommandInterpreter {
+public:
+    virtual ~CommandInterpreter() = default;
+    // Runs a command line such as "kelvar.exe orblis$.tmp>nul" and waits for it
+    // to end. The terminal is brought up to date first.
+    virtual CommandResult Run(std::string_view commandLine) = 0;
+    // Runs the user's interactive command interpreter until the user leaves it,
+    // with the terminal back in its normal mode; takes the terminal back after.
+    // The console rows above the cursor are shown on the terminal first.
+    virtual void RunInteractive() = 0;
+};
+
+class Keyboard {
+public:
+    virtual ~Keyboard() = default;
+    // One key as a PC-98 key text: empty (no key), one byte, a Shift-JIS
+    // double-byte character, or 0x00 and a code byte. With wait set, the
+    // terminal is brought up to date and the call blocks until a key or a
+    // forced stop arrives (then it returns empty); resizes are handled inside.
+    virtual Bytes ReadKey(bool wait) = 0;
+    // Whether the key just read carried SHIFT (or SHIFT is held now, where the
+    // terminal can tell).
+    virtual bool ShiftHeld() = 0;
+    // Whether a forced stop has been asked for (Ctrl+\, SIGTERM, SIGHUP).
+    virtual bool ForcedStopPending() = 0;
+};
+
+}  // namespace orblis

@@ -1,0 +1,52 @@
+#pragma once
+
+// The disc as the sector reader serves it: logical blocks of 2048 bytes of user
+// data, counted from block 0, whatever form the image is kept in (a plain .iso
+// or device, or raw sectors of a data track described by a cue sheet or a
+// descriptor). Byte b of the disc is byte b mod 2048 of logical block b / 2048.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace kelvar {
+
+// A disc that cannot be opened or read. The text names the image and what is
+// wrong, for example: game.cue: track 1 file "game (Track 1).bin" not found
+struct DiscError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Where the user data of the disc lies as one run of plain 2048-byte sectors in
+// a file: disc byte b is byte Base + b of the file Fd.
+struct PlainSpan {
+    int Fd = -1;
+    uint64_t Base = 0;
+};
+
+class Disc {
+public:
+    virtual ~Disc() = default;
+    // Bytes of user data on the disc (its blocks times 2048).
+    virtual uint64_t Size() const = 0;
+    // Reads count bytes from disc byte offset into buffer; stops short at the end
+    // of the disc and returns how many bytes were read. Throws DiscError when the
+    // image cannot be read there (an I/O error, a sector that holds no user data
+    // of a data track).
+    virtual size_t Read(uint64_t offset, char* buffer, size_t count) = 0;
+    // The plain run of the data, when the image keeps it as one; lets a copy go
+    // through the kernel without passing the bytes through the reader.
+    virtual std::optional<PlainSpan> Plain() const { return std::nullopt; }
+};
+
+// Opens the image or device at path, recognising its form by its name and its
+// first bytes. Throws DiscError.
+std::unique_ptr<Disc> OpenDisc(const std::string& path);
+
+// A file or device of plain 2048-byte sectors (.iso, /dev/cdrom).
+std::unique_ptr<Disc> OpenPlainImage(const std::string& path);
+
+}  // namespace kelvar

@@ -1,0 +1,40 @@
+#pragma once
+
+// The variable parts of the screen: the 18 list rows with their tag marks and
+// the cursor bar, the header fields (volume label, current path, totals) and
+// the page indicator, and RedrawScreen, the order in which the whole screen is
+// drawn. These steps read the program state and never change it.
+
+#include "catalogue/BrowserState.h"
+#include "screen/Console.h"
+
+namespace orblis {
+
+// DrawFrame, the header fields, the page indicator and DrawPage, in that order.
+void RedrawScreen(Console& console, const BrowserState& state, const EntryTable& table);
+
+void DrawVolumeLabel(Console& console, const BrowserState& state);  // row 3, columns 3-57
+void DrawCurrentPath(Console& console, const BrowserState& state);  // row 5, columns 3-57
+void DrawFileTotals(Console& console, const BrowserState& state);   // row 3, columns 59-77
+void DrawTagTotals(Console& console, const BrowserState& state);    // row 5, columns 59-77
+void DrawPageIndicator(Console& console, const BrowserState& state);// row 25, columns 68-74
+
+// The whole list area: all 18 rows cleared, then the rows of CurrentPage.
+void DrawPage(Console& console, const BrowserState& state, const EntryTable& table);
+// List row r (1-18) showing entry i, highlighted when r equals CursorRow.
+// Leaves the colour code at the row colour and the cursor at column 80.
+void DrawRow(Console& console, const BrowserState& state, const EntryTable& table, int r, int i);
+// Blanks columns 2 to 79 of the cursor's row in colour 7.
+void ClearRow(Console& console);
+// Columns 2-3 of the cursor's row: "→" when entry i is tagged, else two blanks.
+void DrawTagMark(Console& console, const EntryTable& table, int i);
+
+// Writes a message at row 25, column 4 in colour code 15.
+void DrawMessage(Console& console, std::string_view text);
+// Writes count blanks at row 25, column 4 in colour code 15.
+void ClearMessage(Console& console, int count);
+// The failure line of a reader job: row 25 from column 4, colour 15, cut to
+// 64 columns without splitting a double-width character.
+void DrawFailureLine(Console& console, std::string_view line);
+
+}  // namespace orblis
