@@ -1,0 +1,45 @@
+#pragma once
+
+// The terminal side of the console: mirrors the console model onto the user's
+// terminal through ncursesw. The top-left 80x25 cells show the model; only the
+// cells that changed since the last Present are sent, and only when the program
+// is about to wait. A terminal smaller than 80x25 shows a one-line notice until
+// it is large enough again.
+
+#include "screen/Console.h"
+
+namespace orblis::platform {
+
+class Terminal {
+public:
+    explicit Terminal(const Console& model);
+    ~Terminal();  // gives the terminal back if still held
+
+    // Takes the terminal: alternate screen, input modes (keypad on, ESC delay
+    // about 25 ms, no echo, Ctrl+C / Ctrl+Z / flow control as plain bytes,
+    // Ctrl+\ left as the quit character), colours.
+    void Start();
+    // Sends what changed in the model and puts the terminal cursor where the
+    // model's is.
+    void Present();
+    // Follows a new terminal size and redraws from the model.
+    void Resize();
+    // Gives the terminal back in its normal mode, on the normal screen, for a
+    // child program that uses it; Resume takes it back and redraws it whole.
+    void Suspend();
+    void Resume();
+    // Gives the terminal back for good. With showRows, the model's rows above
+    // the cursor's row are then written to the normal screen as text (the
+    // banner the quit sequence leaves).
+    void Stop(bool showRows);
+
+    bool Held() const { return held_; }
+
+private:
+    const Console& model_;
+    bool held_ = false;
+    struct Shadow;
+    Shadow* shadow_ = nullptr;
+};
+
+}  // namespace orblis::platform
