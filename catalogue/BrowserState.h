@@ -47,7 +47,7 @@ public:
     const DirEntry& operator[](int row) const { return rows_.at(CheckedRow(row)); }
 
 private:
-    static size_t CheckedRow(int row) { return row >= 1 ? size_t(row) : rows_.size(); }
+    size_t CheckedRow(int row) const { return row >= 1 ? size_t(row) : rows_.size(); }
     std::vector<DirEntry> rows_;
 };
 
