@@ -1,0 +1,70 @@
+#include "commands/Quit.h"
+
+#include <array>
+
+#include "catalogue/DirectoryRecords.h"
+#include "catalogue/Jobs.h"
+#include "screen/EntryList.h"
+#include "screen/Texts.h"
+
+namespace orblis {
+
+namespace {
+
+using namespace std::string_view_literals;
+
+// Compared with the whole key text; no katakana byte is an answer.
+constexpr std::array<std::string_view, 4> YesAnswers = {"y"sv, "Y"sv, FullWidthSmallY,
+                                                        FullWidthCapitalY};
+constexpr std::array<std::string_view, 4> NoAnswers = {"n"sv, "N"sv, FullWidthSmallN,
+                                                       FullWidthCapitalN};
+
+bool IsOneOf(const Bytes& key, const std::array<std::string_view, 4>& answers) {
+    for (std::string_view answer : answers) {
+        if (key == answer) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void CheckForcedStop(Program& program) {
+    if (!program.Ending && program.Keys.ForcedStopPending()) ForcedStop(program);
+}
+
+void QuitNow(Program& program) { QuitSequence(program, ""); }
+
+void ConfirmQuit(Program& program) {
+    DrawMessage(program.Screen, QuitQuestion);
+    for (;;) {
+        CheckForcedStop(program);
+        // Blocks until a key or a forced stop; the latter comes back as an
+        // empty key and is acted on by the check above.
+        const Bytes key = program.Keys.ReadKey(true);
+        if (IsOneOf(key, YesAnswers)) QuitNow(program);
+        if (IsOneOf(key, NoAnswers)) {
+            ClearMessage(program.Screen, int(QuitQuestion.size()));
+            return;
+        }
+    }
+}
+
+void ForcedStop(Program& program) { QuitSequence(program, ForcedReason); }
+
+void QuitSequence(Program& program, std::string_view exitReason) {
+    program.Ending = true;
+    Console& screen = program.Screen;
+    screen.FillGraphicsBox(0, 0, 639, 399, 0);
+    screen.SetColour(7);
+    screen.ClearWindow();
+    screen.LineEnd();
+    program.Disk.DeleteFile(JobFileName);
+    program.Disk.DeleteFile(DumpFileName);
+    screen.MoveCursor(1, 1);
+    screen.WriteLine(Title);
+    screen.WriteText(exitReason);
+    screen.WriteLine(EndedText);
+    throw ProgramEnd{0};
+}
+
+}  // namespace orblis

@@ -1,0 +1,30 @@
+#pragma once
+
+// The ways out of the browser: QuitNow, ConfirmQuit and ForcedStop all end in
+// QuitSequence, which clears the screen, deletes the JobFile and the DumpFile,
+// leaves the banner and the final line, and ends the run (ProgramEnd).
+
+#include <string_view>
+
+#include "catalogue/Program.h"
+
+namespace orblis {
+
+// "q" "Q" "ﾀ": QuitSequence with no reason in front of the final line.
+[[noreturn]] void QuitNow(Program& program);
+// ESC: asks "終了しますか？(y/n)" on row 25 and waits for an answer. A yes
+// (y Y ｙ Ｙ) runs QuitNow; a no (n N ｎ Ｎ) blanks the question and returns;
+// every other key is dropped and the question stays. A forced stop while it
+// waits ends the run through ForcedStop.
+void ConfirmQuit(Program& program);
+// QuitSequence with "強制" in front of the final line.
+[[noreturn]] void ForcedStop(Program& program);
+
+// Clears the graphics plane and the text screen, deletes "orblis$.tmp" and
+// then "orblis$.dat", writes "ORBLIS Ver1.00" on row 1 and exitReason followed
+// by "終了しました。" on row 2, and throws ProgramEnd{0}. Sets program.Ending
+// first, so no forced stop interrupts it. A work file that cannot be deleted
+// throws PlatformError out of it, before the banner is written.
+[[noreturn]] void QuitSequence(Program& program, std::string_view exitReason);
+
+}  // namespace orblis

@@ -1,0 +1,21 @@
+#include "commands/Shell.h"
+
+#include "screen/EntryList.h"
+#include "screen/Texts.h"
+
+namespace orblis {
+
+void CommandShell(Program& program) {
+    Console& screen = program.Screen;
+    screen.SetColour(7);
+    screen.ClearWindow();
+    screen.LineEnd();
+    screen.MoveCursor(1, 1);
+    screen.WriteLine(ShellReturnHint);
+    program.Interpreter.RunInteractive();
+    screen.ClearWindow();
+    screen.LineEnd();
+    RedrawScreen(screen, program.State, program.Table);
+}
+
+}  // namespace orblis
