@@ -26,7 +26,7 @@ struct Cell {
     unsigned char Byte1 = ' ';  // the character's byte, or the lead byte
     unsigned char Byte2 = 0;    // the trail byte of a double-width character (Lead and Trail cells)
     CellPart Part = CellPart::Single;
-    uint8_t Colour = 7;         // colour code 0-15
+    uint8_t Colour = 7;  // colour code 0-15
 
     bool operator==(const Cell&) const = default;
 };
@@ -61,7 +61,8 @@ public:
     // WriteText, then a line end.
     void WriteLine(std::string_view text);
     // A line end: column 1 of the next row, or a scroll of the window on its
-    // bottom row.
+    // bottom row. Below the window (row 25 while it ends at row 24) the cursor
+    // goes to column 1 of its own row and nothing scrolls.
     void LineEnd();
     // mask is n "#" and optional literal characters: value right-aligned in n
     // columns, "-" when negative, "%" in front when its text is wider than n.
@@ -90,7 +91,10 @@ private:
     void Put(std::string_view text, bool formFeedClears);
     void PlaceCharacter(unsigned char b1, unsigned char b2, bool wide);
     void BreakCharacterAt(int row, int column);
+    void NewLine();
     void ScrollWindowUp();
+    void BlankRow(int row);
+    void Clear();
 
     Cell cells_[Rows][Columns];
     int cursorRow_ = 1;
