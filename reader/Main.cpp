@@ -1,1 +1,113 @@
-int main() { return 0; }  // replaced by the job runner
+// kelvar, the sector reader: carries out the lines of a job file against the
+// disc named by KELVAR_DISC (or /dev/cdrom), or checks that the disc opens.
+
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "reader/Disc.h"
+#include "reader/JobFile.h"
+#include "reader/RunJobs.h"
+#include "reader/SafeName.h"
+#include "reader/TargetFile.h"
+
+namespace {
+
+constexpr int StatusFailedLine = 1;
+constexpr int StatusUsage = 2;
+
+constexpr char Usage[] =
+    "usage: kelvar JOBFILE\n"
+    "       kelvar --check\n"
+    "       kelvar --help | --version\n"
+    "\n"
+    "Reads byte ranges of a disc and writes each to a file of the current\n"
+    "directory, as the lines of JOBFILE ask. A line reads\n"
+    "  \" 1   START   COUNT  NAME\" and ends in CR LF or LF,\n"
+    "START and COUNT in bytes; a byte 0x1A ends the file. A list file such as\n"
+    "kelvar.lst has the same form. NAME loses its version suffix (;1) and a\n"
+    "trailing dot, and Shift-JIS becomes UTF-8; orblis$.dat is written as named.\n"
+    "\n"
+    "The disc is the image or device named by the environment variable\n"
+    "KELVAR_DISC, else /dev/cdrom: a plain image (.iso) or device, or raw\n"
+    "sectors described by a .cue, .ccd, .mds or .nrg file.\n"
+    "\n"
+    "  --check    open the disc; exit 0 if it opens, else 2\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n"
+    "\n"
+    "Exit status: 0 when every line was done, 1 when a line failed, 2 for a job\n"
+    "file that cannot be read or holds a malformed line, or a wrong command line.\n";
+
+void Report(const std::string& text) { std::fprintf(stderr, "kelvar: %s\n", text.c_str()); }
+
+std::string DiscPath() {
+    const char* named = std::getenv("KELVAR_DISC");
+    return named != nullptr && *named != '\0' ? named : "/dev/cdrom";
+}
+
+int Check() {
+    try {
+        kelvar::OpenDisc(DiscPath());
+        return 0;
+    } catch (const kelvar::DiscError& error) {
+        Report(error.what());
+        return StatusUsage;
+    }
+}
+
+int RunJobFile(const std::string& path) {
+    std::vector<kelvar::JobLine> lines;
+    try {
+        lines = kelvar::ReadJobFile(path);
+    } catch (const kelvar::JobFileError& error) {
+        Report(error.what());
+        return StatusUsage;
+    }
+    if (lines.empty()) return 0;
+    std::unique_ptr<kelvar::Disc> disc;
+    try {
+        disc = kelvar::OpenDisc(DiscPath());
+    } catch (const kelvar::DiscError& error) {
+        Report(error.what());
+        return StatusFailedLine;
+    }
+    int status = 0;
+    for (const auto& line : lines) {
+        try {
+            kelvar::RunJobLine(*disc, line);
+        } catch (const std::exception& error) {
+            Report(kelvar::MessageName(line.Target) + ": " + error.what());
+            status = StatusFailedLine;
+        }
+    }
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A file size limit then shows as EFBIG from the write, and fails the line.
+    signal(SIGXFSZ, SIG_IGN);
+    kelvar::RemoveTemporaryFileOnSignals();
+    const std::string_view first = argc > 1 ? argv[1] : "";
+    if (argc == 2 && first == "--help") {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
+    if (argc == 2 && first == "--version") {
+        std::puts("kelvar 1.0");
+        return 0;
+    }
+    if (argc == 2 && first == "--check") return Check();
+    if (argc == 2 && !first.starts_with("-")) return RunJobFile(argv[1]);
+    if (argc == 3 && first == "--") return RunJobFile(argv[2]);
+    std::fputs(Usage, stderr);
+    return StatusUsage;
+}
