@@ -4,6 +4,17 @@
 // key), SIGTERM and SIGHUP mark a forced stop; SIGWINCH marks a resize; a crash
 // signal restores the terminal and then takes its default action. Handlers only
 // set marks and write one byte to a wake-up pipe, so a blocked wait can poll it.
+//
+// The handlers are installed with SA_RESTART: a wait that must end on a signal
+// polls WakeFd, and every other system call carries on undisturbed. SIGPIPE is
+// caught by a handler that does nothing (a failed write then reports EPIPE);
+// unlike an ignored signal it goes back to its default in a program started
+// with exec. A child started while IgnoreTerminalSignals(true) is in force
+// must set SIGINT and SIGQUIT back to their defaults itself (as system() does,
+// e.g. with posix_spawnattr_setsigdefault).
+
+#include <stddef.h>
+#include <termios.h>
 
 namespace orblis::platform {
 
@@ -28,7 +39,12 @@ void IgnoreTerminalSignals(bool ignore);
 // What a crash handler writes to the terminal, and the terminal modes it puts
 // back, before the signal takes its course. Set by the terminal when it is
 // taken; cleared (nullptr) when it is given back.
-struct CrashRestore;
+struct CrashRestore {
+    int Fd = -1;                // the terminal
+    char Reset[256] = {};       // written to Fd: leave the alternate screen, plain
+    size_t ResetLength = 0;     //   attributes, cursor shown
+    struct termios Modes = {};  // set on Fd with tcsetattr
+};
 void SetCrashRestore(const CrashRestore* restore);
 
 }  // namespace orblis::platform

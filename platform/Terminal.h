@@ -36,6 +36,12 @@ public:
     bool Held() const { return held_; }
 
 private:
+    // Writes the cells of row that differ from the shadow into the curses
+    // screen (all of them when the shadow is not valid) and records them.
+    void DrawRow(int row);
+    // Takes the terminal's size from the driver; the next Present draws all.
+    void FollowSize();
+
     const Console& model_;
     bool held_ = false;
     struct Shadow;
