@@ -29,11 +29,11 @@ inline constexpr int16_t FlagParent = 8;
 
 // One row of the EntryTable.
 struct DirEntry {
-    int16_t EntryFlags = 0;   // FlagTagged, FlagDirectory, FlagSelf, FlagParent
-    Bytes EntryName;          // the file identifier byte for byte; "\" appended for a directory
-    uint32_t EntryExtent = 0; // first logical block of the data
-    uint32_t EntrySize = 0;   // data length in bytes
-    Bytes EntryStamp;         // "yy-mm-dd hh:mm:ss", 17 characters
+    int16_t EntryFlags = 0;    // FlagTagged, FlagDirectory, FlagSelf, FlagParent
+    Bytes EntryName;           // the file identifier byte for byte; "\" appended for a directory
+    uint32_t EntryExtent = 0;  // first logical block of the data
+    uint32_t EntrySize = 0;    // data length in bytes
+    Bytes EntryStamp;          // "yy-mm-dd hh:mm:ss", 17 characters
 };
 
 // 4096 rows numbered from 1, created once and rebuilt in place by every load.
@@ -53,25 +53,25 @@ private:
 
 // The global variables of the program.
 struct BrowserState {
-    Bytes VolumeLabel;         // the disc's volume identifier, at most 32 bytes
-    Bytes CurrentPath;         // ":\" for the root, then each directory's name with its "\"
-    uint32_t DirExtent = 0;    // first logical block of the directory being loaded
-    int64_t DirLength = 0;     // number of DumpFile bytes that DecodeDirectory walks
-    int32_t RootBlocks = 0;    // length of the root directory in 2048-byte blocks
-    int64_t ReadStart = 0;     // disc byte offset of the next dump job
-    int64_t ReadLength = 0;    // byte count of the next dump job
-    int32_t JobLeadNumber = 0; // first field of every JobLine; 1 from start-up on
-    int32_t EntryCount = 0;    // number of valid rows, 0 to 4096
-    int32_t FileCount = 0;     // number of rows whose record is not a directory
-    int64_t FileBytes = 0;     // sum of EntrySize over those rows
-    int32_t PageCount = 0;     // pages of 18 rows, rounded up; 0 for an empty table
-    int32_t CurrentPage = 1;   // page shown, counted from 1
-    int32_t CursorIndex = 1;   // table row under the cursor
-    int32_t CursorRow = 1;     // line of the cursor within the page, 1 to 18
-    int32_t TaggedCount = 0;   // number of tagged files
-    int64_t TaggedBytes = 0;   // sum of EntrySize over the tagged files
-    Bytes KeyText;             // the last key read by the MainLoop
-    int32_t ShiftState = 0;    // 1 if SHIFT was held at the last ReadShiftState
+    Bytes VolumeLabel;          // the disc's volume identifier, at most 32 bytes
+    Bytes CurrentPath;          // ":\" for the root, then each directory's name with its "\"
+    uint32_t DirExtent = 0;     // first logical block of the directory being loaded
+    int64_t DirLength = 0;      // number of DumpFile bytes that DecodeDirectory walks
+    int32_t RootBlocks = 0;     // length of the root directory in 2048-byte blocks
+    int64_t ReadStart = 0;      // disc byte offset of the next dump job
+    int64_t ReadLength = 0;     // byte count of the next dump job
+    int32_t JobLeadNumber = 0;  // first field of every JobLine; 1 from start-up on
+    int32_t EntryCount = 0;     // number of valid rows, 0 to 4096
+    int32_t FileCount = 0;      // number of rows whose record is not a directory
+    int64_t FileBytes = 0;      // sum of EntrySize over those rows
+    int32_t PageCount = 0;      // pages of 18 rows, rounded up; 0 for an empty table
+    int32_t CurrentPage = 1;    // page shown, counted from 1
+    int32_t CursorIndex = 1;    // table row under the cursor
+    int32_t CursorRow = 1;      // line of the cursor within the page, 1 to 18
+    int32_t TaggedCount = 0;    // number of tagged files
+    int64_t TaggedBytes = 0;    // sum of EntrySize over the tagged files
+    Bytes KeyText;              // the last key read by the MainLoop
+    int32_t ShiftState = 0;     // 1 if SHIFT was held at the last ReadShiftState
 };
 
 }  // namespace orblis

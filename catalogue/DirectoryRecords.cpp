@@ -1,0 +1,159 @@
+#include "catalogue/DirectoryRecords.h"
+
+#include <array>
+#include <cstring>
+#include <memory>
+
+#include "screen/Texts.h"
+
+namespace orblis {
+
+namespace {
+
+// Offsets within a directory record.
+constexpr int RecordExtent = 2;
+constexpr int RecordSize = 10;
+constexpr int RecordStamp = 18;
+constexpr int RecordFlags = 25;
+constexpr int RecordNameLength = 32;
+constexpr int RecordName = 33;
+constexpr unsigned char RecordFlagDirectory = 2;
+
+// Offsets within the volume descriptor dump.
+constexpr int DumpRootRecord = 116;        // descriptor byte 156
+constexpr int DumpPathTableExtent = 4058;  // block 18, byte 2
+constexpr int DumpPathTableParent = 4062;  // block 18, byte 6
+constexpr int RootRecordBytes = 34;
+
+uint32_t Le32At(const unsigned char* bytes) {
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+           uint32_t(bytes[3]) << 24;
+}
+
+bool IsLeadByte(unsigned char byte) {
+    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+// The DumpFile seen through two blocks at a time: the block that holds the
+// walk's position and the one after it, so that every byte of a record that
+// starts in the first (at most 33 + 255 bytes) is in the window even when the
+// record runs over the block end. Bytes past the end of the file are zero.
+class DumpWindow {
+public:
+    explicit DumpWindow(DataFile& file) : file_(file) {}
+
+    // The record bytes at position; position must be >= 0.
+    const unsigned char* At(int64_t position) {
+        int64_t block = position / BlockBytes;
+        if (block != firstBlock_) {
+            firstBlock_ = block;
+            realBytes_ = file_.Read(uint64_t(block) * BlockBytes, window_.data(), window_.size());
+        }
+        return window_.data() + (position - block * BlockBytes);
+    }
+
+    // Whether the file ends before the window's first block: from there on it
+    // reads as nothing but zeros.
+    bool PastEnd() const { return realBytes_ == 0; }
+
+private:
+    DataFile& file_;
+    std::array<unsigned char, 2 * BlockBytes> window_{};
+    int64_t firstBlock_ = -1;
+    size_t realBytes_ = 0;
+};
+
+}  // namespace
+
+Bytes VolumeLabelOf(std::string_view firstBytes) {
+    std::string_view field = firstBytes.substr(0, VolumeLabelBytes);
+    size_t end = 0;
+    while (end < field.size() && field[end] != '\0') {
+        if (!IsLeadByte(static_cast<unsigned char>(field[end]))) {
+            end += 1;
+        } else if (end + 1 < field.size() && field[end + 1] != '\0') {
+            end += 2;
+        } else {
+            break;
+        }
+    }
+    return Bytes(field.substr(0, end));
+}
+
+RootLocation RootLocationOf(const unsigned char* dump) {
+    const unsigned char* record = dump + DumpRootRecord;
+    if (record[0] >= RootRecordBytes && (record[RecordFlags] & RecordFlagDirectory)) {
+        uint64_t size = Le32At(record + RecordSize);
+        return {Le32At(record + RecordExtent), int32_t((size + BlockBytes - 1) / BlockBytes)};
+    }
+    int16_t blocks =
+        int16_t(uint16_t(dump[DumpPathTableParent]) | uint16_t(dump[DumpPathTableParent + 1]) << 8);
+    return {Le32At(dump + DumpPathTableExtent), blocks};
+}
+
+Bytes StampText(const unsigned char stamp[6]) {
+    static constexpr char separators[] = "-- ::";
+    Bytes text;
+    for (int i = 0; i < 6; ++i) {
+        int value = stamp[i] % 100;
+        text += char('0' + value / 10);
+        text += char('0' + value % 10);
+        if (i < 5) text += separators[i];
+    }
+    return text;
+}
+
+void DecodeDirectory(Program& program) {
+    BrowserState& state = program.State;
+    std::unique_ptr<DataFile> dump = program.Disk.OpenDataFile(DumpFileName);
+    DumpWindow window(*dump);
+
+    int64_t position = 0;
+    while (position < state.DirLength) {
+        const unsigned char* record = window.At(position);
+        unsigned char length = record[0];
+        if (length == 0) {
+            // Nothing more can follow once the walk has left the file's end;
+            // stepping through the zero blocks up to DirLength would change
+            // nothing.
+            if (window.PastEnd()) break;
+            position = (position / BlockBytes + 1) * BlockBytes;
+            continue;
+        }
+        // The table has 4096 rows; further records of a larger directory are
+        // left out.
+        if (state.EntryCount >= EntryTableRows) break;
+        state.EntryCount += 1;
+        DirEntry& entry = program.Table[state.EntryCount];
+
+        entry.EntryExtent = Le32At(record + RecordExtent);
+        entry.EntrySize = Le32At(record + RecordSize);
+        entry.EntryStamp = StampText(record + RecordStamp);
+        if (record[RecordFlags] & RecordFlagDirectory) {
+            entry.EntryFlags = FlagDirectory;
+        } else {
+            entry.EntryFlags = 0;
+            state.FileCount += 1;
+            state.FileBytes += entry.EntrySize;
+        }
+        unsigned char nameLength = record[RecordNameLength];
+        entry.EntryName.assign(reinterpret_cast<const char*>(record + RecordName), nameLength);
+
+        // The identifier alone decides: whatever the flags byte says, the
+        // one-byte names 0 and 1 are the directory's records of itself and
+        // of its parent.
+        if (entry.EntryName == Bytes(1, '\0')) {
+            entry.EntryName = SelfEntryName;
+            entry.EntryFlags = FlagDirectory | FlagSelf;
+        } else if (entry.EntryName == Bytes(1, '\1')) {
+            entry.EntryName = ParentEntryName;
+            entry.EntryFlags = FlagDirectory | FlagParent;
+        } else if (entry.EntryFlags == FlagDirectory) {
+            entry.EntryName += '\\';
+        }
+        position += length;
+    }
+    dump->Close();
+}
+
+}  // namespace orblis

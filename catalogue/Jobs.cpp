@@ -1,0 +1,66 @@
+#include "catalogue/Jobs.h"
+
+#include <memory>
+
+#include "catalogue/DirectoryRecords.h"
+
+namespace orblis {
+
+Bytes NumberItem(int64_t value) {
+    // The magnitude is taken unsigned so that the most negative value has one.
+    uint64_t magnitude = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
+    Bytes digits;
+    do {
+        digits.insert(digits.begin(), char('0' + magnitude % 10));
+        magnitude /= 10;
+    } while (magnitude != 0);
+    return (value < 0 ? "-" : " ") + digits + " ";
+}
+
+Bytes JobLine(int64_t lead, int64_t start, int64_t count, std::string_view target) {
+    Bytes line = NumberItem(lead) + " " + NumberItem(start) + " " + NumberItem(count) + " ";
+    // The reader and the list file take one job per line: a CR or LF inside a
+    // name from the disc would end the line there and let the rest of the name
+    // stand as a job of its own.
+    for (char byte : target) line += (byte == '\r' || byte == '\n') ? '_' : byte;
+    return line;
+}
+
+Bytes ReaderCommandLine() { return Bytes(ReaderName) + JobFileName + Bytes(ReaderRedirection); }
+
+Bytes RunReader(Program& program) {
+    program.Screen.MoveCursor(1, 80);
+    CommandResult result = program.Interpreter.Run(ReaderCommandLine());
+    if (result.ExitStatus == 0) return {};
+    Bytes failure = result.FirstErrorLine;
+    if (failure.empty()) {
+        // A reader that died without a word (killed by a signal, say) still
+        // gets a line of its own, so the user learns that the job failed.
+        failure = "kelvar.exe: exit status " + std::to_string(result.ExitStatus);
+    }
+    if (program.ReaderFailure.empty()) program.ReaderFailure = failure;
+    return failure;
+}
+
+void RequestDump(Program& program) {
+    const BrowserState& state = program.State;
+    std::unique_ptr<TextFile> jobFile = program.Disk.CreateTextFile(JobFileName);
+    jobFile->WriteLine(
+        JobLine(state.JobLeadNumber, state.ReadStart, state.ReadLength, DumpFileName));
+    jobFile->Close();
+    CheckForcedStop(program);
+    RunReader(program);
+}
+
+void RequestDirectoryDump(Program& program) {
+    // In 64 bits: a directory beyond block 1048575 lies past 2 GiB.
+    program.State.ReadStart = int64_t(program.State.DirExtent) * BlockBytes;
+    RequestDump(program);
+}
+
+void RequestRootDump(Program& program) {
+    program.State.ReadLength = int64_t(program.State.RootBlocks) * BlockBytes;
+    RequestDirectoryDump(program);
+}
+
+}  // namespace orblis

@@ -1,0 +1,100 @@
+#include "catalogue/Navigation.h"
+
+#include "catalogue/Jobs.h"
+#include "catalogue/StartUp.h"
+#include "screen/Frame.h"
+
+namespace orblis {
+
+namespace {
+
+const Bytes RootPath = ":\\";
+
+// Whether CursorIndex names a row of the listing shown. An empty listing
+// leaves CursorIndex at 1, where row 1 still holds an earlier directory's entry.
+bool CursorOnEntry(const BrowserState& state) {
+    return state.CursorIndex >= 1 && state.CursorIndex <= state.EntryCount;
+}
+
+// The parent's path: the last name and its "\" cut off, keeping the "\" before
+// it (":\A\B\" gives ":\A\", ":\A\" gives ":\"). Bytes are compared singly.
+void CutPathToParent(Bytes& path) {
+    if (!path.empty()) path.pop_back();
+    size_t keep = 2;  // ":\" at the least
+    for (size_t found = path.find('\\', keep); found != Bytes::npos;
+         found = path.find('\\', keep)) {
+        keep = found + 1;
+    }
+    if (keep < path.size()) path.resize(keep);
+}
+
+// Steps P1 to P4, with CursorIndex on the ParentEntry.
+void LoadParent(Program& program) {
+    BrowserState& state = program.State;
+    program.ReaderFailure.clear();
+    CutPathToParent(state.CurrentPath);
+    const DirEntry& parent = program.Table[state.CursorIndex];
+    state.ReadLength = parent.EntrySize;
+    state.DirLength = state.ReadLength;
+    state.DirExtent = parent.EntryExtent;
+    CheckForcedStop(program);
+    RequestDirectoryDump(program);
+    CheckForcedStop(program);
+    LoadListing(program);
+}
+
+// GoToParent as the Return key enters it, on the ParentEntry under the cursor.
+void ParentFromReturn(Program& program) {
+    if (program.State.CurrentPath == RootPath) return;
+    DrawBusyReturnItem(program.Screen);
+    LoadParent(program);
+}
+
+}  // namespace
+
+void ReturnKey(Program& program) {
+    const BrowserState& state = program.State;
+    if (!CursorOnEntry(state)) return;
+    int16_t flags = program.Table[state.CursorIndex].EntryFlags;
+    if (flags > 7) {
+        ParentFromReturn(program);
+    } else if (flags < 2 || (flags & FlagSelf)) {
+        return;
+    } else {
+        EnterDirectory(program);
+    }
+}
+
+void BsKey(Program& program) {
+    BrowserState& state = program.State;
+    if (state.CurrentPath == RootPath) return;
+    DrawBusyBsItem(program.Screen);
+    int count = state.EntryCount < EntryTableRows ? state.EntryCount : EntryTableRows;
+    for (int i = 1; i <= count; ++i) {
+        if (program.Table[i].EntryFlags >= FlagParent) {
+            state.CursorIndex = i;
+            LoadParent(program);
+            return;
+        }
+    }
+    // No ParentEntry: the busy item stays until the next full redraw.
+}
+
+void EnterDirectory(Program& program) {
+    BrowserState& state = program.State;
+    if (!CursorOnEntry(state)) return;
+    program.ReaderFailure.clear();
+    const DirEntry& entry = program.Table[state.CursorIndex];
+    state.ReadLength = entry.EntrySize;
+    state.DirLength = state.ReadLength;
+    state.DirExtent = entry.EntryExtent;
+    state.CurrentPath += entry.EntryName;
+    DrawBusyReturnItem(program.Screen);
+    RequestDirectoryDump(program);
+    CheckForcedStop(program);
+    LoadListing(program);
+}
+
+void GoToRoot(Program& program) { OpenDisc(program); }
+
+}  // namespace orblis
