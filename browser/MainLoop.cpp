@@ -15,10 +15,10 @@ void MainLoop(Program& program) {
 }
 
 void HandleKey(Program& program, const Bytes& key) {
-    program.State.KeyText = key;
+    // An extended key is looked up by its code byte alone.
+    program.State.KeyText = key.size() == 2 && key[0] == '\0' ? key.substr(1) : key;
     const KeyBinding* binding = FindKeyBinding(key);
     if (binding == nullptr) return;
-    if (key.size() == 2) program.State.KeyText = key.substr(1);
     // An empty listing (a failed or damaged dump) leaves in the table only rows
     // of an earlier directory; no key may read them.
     if (binding->NeedsEntry && !CursorOnEntry(program)) return;

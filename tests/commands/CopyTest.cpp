@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include "commands/Copy.h"
+#include "tests/browser/TestProgram.h"
+#include "tests/fixtures/ScreenText.h"
+
+namespace orblis::testing {
+namespace {
+
+// Tags entries 5 and 12 on page 1 and 25 on page 2 and puts the cursor on
+// entry 30, an untagged file of page 2.
+void TagThreeOnTwoPages(TestProgram& t) {
+    std::vector<DirEntry> entries = MakeDirectory(40);
+    entries[5 - 1] = FileEntry("EMPTY.DAT", 17, 0);
+    // Past 4 GiB into the disc: the offset needs more than 32 bits.
+    entries[12 - 1] = FileEntry("BIG.ISO;1", 2097152, 123);
+    t.Load(entries);
+    for (int i : {5, 12, 25}) {
+        t.P.Table[i].EntryFlags = 1;
+        ++t.P.State.TaggedCount;
+        t.P.State.TaggedBytes += t.P.Table[i].EntrySize;
+    }
+    t.PlaceCursor(30);
+    t.Files.ClearLog();
+}
+
+TEST(CopyFiles, WritesOneJobLinePerTaggedFileInTableOrderAndRunsTheReaderOnce) {
+    TestProgram t;
+    TagThreeOnTwoPages(t);
+    const Console before = t.P.Screen;
+    const ViewState view = View(t.P);
+    bool checkedDuringRun = false;
+    t.Reader.OnRun = [&](int) {
+        const Console& screen = t.P.Screen;
+        EXPECT_EQ(screen.RowBytes(1).substr(46, 8), "C:\x83R\x83s\x81[");
+        EXPECT_EQ(ColourRow(screen, 1).substr(46, 10), "EEEEEEEE33");
+        EXPECT_EQ(screen.CursorRow(), 1);
+        EXPECT_EQ(screen.CursorColumn(), 80);
+        EXPECT_EQ(t.Files.OpenHandles(), 0);
+        checkedDuringRun = true;
+    };
+
+    CopyFiles(t.P);
+
+    EXPECT_TRUE(checkedDuringRun);
+    EXPECT_EQ(t.Files.Content("orblis$.tmp"),
+              " 1   34816   0  EMPTY.DAT\r\n"
+              " 1   4294967296   123  BIG.ISO;1\r\n"
+              " 1   2099200   2500  F0025.TXT;1\r\n");
+    EXPECT_EQ(t.Reader.CommandLines(), std::vector<Bytes>{"kelvar.exe orblis$.tmp>nul"});
+    EXPECT_EQ(t.Reader.LastJobs().size(), 3u);
+    EXPECT_EQ(View(t.P), view);
+    // The bar, the indicator and the help item are drawn back as they were.
+    EXPECT_TRUE(SameCells(before, t.P.Screen));
+    EXPECT_TRUE(t.P.ReaderFailure.empty());
+}
+
+TEST(CopyFiles, NothingTaggedCopiesTheFileUnderTheCursor) {
+    TestProgram t;
+    t.Load(MakeDirectory(40));
+    t.PlaceCursor(22);
+    CopyFiles(t.P);
+    EXPECT_EQ(t.Files.Content("orblis$.tmp"), " 1   2093056   2200  F0022.TXT;1\r\n");
+    EXPECT_EQ(t.Reader.Runs(), 1);
+}
+
+TEST(CopyFiles, NothingTaggedOnADirectoryDoesNothingAtAll) {
+    for (int index : {1, 2, 3}) {
+        TestProgram t;
+        t.Load(MakeDirectory(40));
+        t.PlaceCursor(index);
+        const Bytes jobFile = t.Files.Content("orblis$.tmp");
+        t.Files.ClearLog();
+        const Console before = t.P.Screen;
+        CopyFiles(t.P);
+        EXPECT_EQ(t.Files.Content("orblis$.tmp"), jobFile) << index;
+        EXPECT_TRUE(t.Files.Log().empty()) << index;
+        EXPECT_EQ(t.Reader.Runs(), 0) << index;
+        EXPECT_TRUE(SameCells(before, t.P.Screen)) << index;
+    }
+}
+
+TEST(CopyFiles, AFailedJobShowsTheReadersLineOnTheBottomBar) {
+    TestProgram t;
+    TagThreeOnTwoPages(t);
+    const Console before = t.P.Screen;
+    const ViewState view = View(t.P);
+    t.Reader.SetOutcome(ScriptedReader::Outcome::Fail, "kelvar: BIG.ISO;1: range past the end");
+
+    CopyFiles(t.P);
+
+    EXPECT_EQ(t.P.Screen.RowBytes(25).substr(3, 37), "kelvar: BIG.ISO;1: range past the end");
+    EXPECT_EQ(ColourRow(t.P.Screen, 25).substr(3, 37), std::string(37, 'F'));
+    EXPECT_EQ(ChangedRows(before, t.P.Screen), std::set<int>{25});
+    EXPECT_EQ(View(t.P), view);
+    EXPECT_TRUE(t.P.ReaderFailure.empty());
+}
+
+TEST(CopyFiles, AForcedStopDuringTheRunEndsTheProgramAfterIt) {
+    TestProgram t;
+    TagThreeOnTwoPages(t);
+    t.Reader.OnRun = [&](int) { t.Keys.RaiseForcedStop(); };
+    EXPECT_THROW(CopyFiles(t.P), ProgramEnd);
+    EXPECT_EQ(RowText(t.P.Screen, 2), "強制終了しました。");
+    EXPECT_FALSE(t.Files.Exists("orblis$.tmp"));
+}
+
+TEST(SelectedFiles, EmptyListingSelectsNothing) {
+    TestProgram t;
+    t.Load(MakeDirectory(5));
+    t.P.State.EntryCount = 0;  // row 1 still holds the SelfEntry, row 4 a file
+    t.P.State.CursorIndex = 4;
+    EXPECT_TRUE(SelectedFiles(t.P).empty());
+}
+
+}  // namespace
+}  // namespace orblis::testing

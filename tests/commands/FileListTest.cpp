@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include "browser/Tagging.h"
+#include "commands/FileList.h"
+#include "screen/Texts.h"
+#include "tests/browser/TestProgram.h"
+
+namespace orblis::testing {
+namespace {
+
+const Bytes TwoLines =
+    " 1   2056192   400  F0004.TXT;1\r\n"
+    " 1   2099200   2500  F0025.TXT;1\r\n";
+
+void TagTwo(TestProgram& t) {
+    t.Load(MakeDirectory(40));
+    for (int i : {4, 25}) {
+        t.PlaceCursor(i);
+        ToggleTag(t.P);
+    }
+    t.PlaceCursor(30);
+    t.Files.ClearLog();
+}
+
+struct ListCase {
+    const char* Name;
+    bool Exists;
+    Bytes Before;
+    Bytes After;
+};
+
+// The ListFile is only appended to; a DOS end-of-text byte near its end is
+// written over.
+const ListCase ListCases[] = {
+    {"CreatedOnFirstUse", false, "", TwoLines},
+    {"AppendedAfterEarlierLines", true, TwoLines, TwoLines + TwoLines},
+    {"EndOfTextByteWrittenOver", true, "OLD\r\n\x1A", "OLD\r\n" + TwoLines},
+};
+
+class FileList : public ::testing::TestWithParam<ListCase> {};
+
+TEST_P(FileList, AppendsOneLinePerTaggedFile) {
+    const ListCase& c = GetParam();
+    TestProgram t;
+    TagTwo(t);
+    if (c.Exists) t.Files.SetContent("kelvar.lst", c.Before);
+    const Console before = t.P.Screen;
+    const ViewState view = View(t.P);
+
+    WriteFileList(t.P);
+
+    EXPECT_EQ(t.Files.Content("kelvar.lst"), c.After);
+    EXPECT_EQ(t.Files.Log(), (std::vector<std::string>{"append kelvar.lst", "write kelvar.lst",
+                                                       "write kelvar.lst", "close kelvar.lst"}));
+    // The message has been blanked again, with the bar's own blanks.
+    EXPECT_TRUE(SameCells(before, t.P.Screen));
+    EXPECT_EQ(View(t.P), view);
+    EXPECT_EQ(t.Reader.Runs(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FileList, ::testing::ValuesIn(ListCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(WriteFileList, TwoUsesWithTheSameTagsWriteEveryLineTwice) {
+    TestProgram t;
+    TagTwo(t);
+    WriteFileList(t.P);
+    WriteFileList(t.P);
+    EXPECT_EQ(t.Files.Content("kelvar.lst"), TwoLines + TwoLines);
+}
+
+TEST(WriteFileList, ShowsItsMessageWhileTheFileIsOpen) {
+    TestProgram t;
+    TagTwo(t);
+    // The console's step hook runs before each drawing step, so the first step
+    // after the lines are written sees the file written and the message shown.
+    Bytes bar;
+    t.P.Screen.SetStepHook([&] {
+        if (bar.empty() && t.Files.Content("kelvar.lst") == TwoLines) {
+            bar = t.P.Screen.RowBytes(25).substr(3, 20);
+        }
+    });
+    WriteFileList(t.P);
+    EXPECT_EQ(bar, FileListMessage);
+}
+
+TEST(WriteFileList, NothingTaggedOnADirectoryLeavesTheFileAlone) {
+    for (bool exists : {false, true}) {
+        for (int index : {1, 2, 3}) {
+            TestProgram t;
+            t.Load(MakeDirectory(5));
+            if (exists) t.Files.SetContent("kelvar.lst", "OLD\r\n");
+            t.PlaceCursor(index);
+            t.Files.ClearLog();
+            const Console before = t.P.Screen;
+            WriteFileList(t.P);
+            EXPECT_EQ(t.Files.Exists("kelvar.lst"), exists);
+            EXPECT_EQ(t.Files.Content("kelvar.lst"), exists ? "OLD\r\n" : "");
+            EXPECT_TRUE(t.Files.Log().empty());
+            EXPECT_TRUE(SameCells(before, t.P.Screen));
+        }
+    }
+}
+
+TEST(WriteFileList, NothingTaggedOnAFileAddsItsLine) {
+    TestProgram t;
+    t.Load(MakeDirectory(5));
+    t.PlaceCursor(4);
+    WriteFileList(t.P);
+    EXPECT_EQ(t.Files.Content("kelvar.lst"), " 1   2056192   400  F0004.TXT;1\r\n");
+}
+
+// A keyboard whose forced-stop mark goes up once the list file holds a line.
+class StopOnceListed : public FakeKeyboard {
+public:
+    explicit StopOnceListed(const FakeFiles& files) : files_(files) {}
+    bool ForcedStopPending() override {
+        return files_.Content("kelvar.lst").find("\r\n") != Bytes::npos;
+    }
+
+private:
+    const FakeFiles& files_;
+};
+
+TEST(WriteFileList, AForcedStopBetweenLinesEndsTheProgramKeepingTheLinesWritten) {
+    TestProgram t;
+    TagTwo(t);
+    StopOnceListed keys(t.Files);
+    Program p(t.Files, t.Reader, keys);
+    p.State = t.P.State;
+    p.Table = t.P.Table;
+    p.Screen = t.P.Screen;
+    p.Screen.SetStepHook([&] { CheckForcedStop(p); });
+
+    EXPECT_THROW(WriteFileList(p), ProgramEnd);
+    EXPECT_EQ(t.Files.Content("kelvar.lst"), " 1   2056192   400  F0004.TXT;1\r\n");
+    EXPECT_EQ(RowText(p.Screen, 2), "強制終了しました。");
+}
+
+}  // namespace
+}  // namespace orblis::testing
