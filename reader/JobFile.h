@@ -22,6 +22,8 @@ struct JobLine {
     int64_t Start = 0;   // disc byte offset where the range begins
     int64_t Count = 0;   // bytes in the range
     std::string Target;  // the file to write, the job file's bytes as they stand
+
+    bool operator==(const JobLine&) const = default;
 };
 
 // A job file that cannot be read or holds a malformed line. The text names the

@@ -23,7 +23,8 @@ void RunJobLine(Disc& disc, const JobLine& line) {
     const uint64_t count = static_cast<uint64_t>(line.Count);
     const uint64_t size = disc.Size();
     const uint64_t present = start >= size ? 0 : std::min(count, size - start);
-    const bool pastEnd = present < count;
+    // An empty range that begins past the end lies past the end too.
+    const bool pastEnd = start > size || present < count;
     const LineError pastEndError("range past the end of the disc");
     if (pastEnd && !dump) throw pastEndError;
     // The dump is scratch, rewritten on every directory move and deleted at the

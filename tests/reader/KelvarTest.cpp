@@ -1,0 +1,551 @@
+// The real kelvar binary, run in a directory of its own against images made
+// here: real ISO 9660 images from xorriso, and plain files of chosen bytes.
+
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteAll(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    ASSERT_TRUE(out.good()) << path;
+}
+
+// Writes bytes into path at offset, leaving the rest of the file as it is.
+void WriteAt(const fs::path& path, uint64_t offset, const std::string& bytes) {
+    const int fd = open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0) << path;
+    ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)),
+              static_cast<ssize_t>(bytes.size()));
+    close(fd);
+}
+
+std::string RandomBytes(size_t size, unsigned seed) {
+    std::mt19937 generator(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(generator());
+    return bytes;
+}
+
+std::set<std::string> Names(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+struct RunOptions {
+    std::optional<std::string> disc;  // KELVAR_DISC, unset when empty
+    mode_t umask = 022;
+    std::optional<rlim_t> fileSizeLimit;
+    bool unprivileged = false;  // as nobody, when the tests run as root
+};
+
+// Runs program with args in dir and waits for it; its standard output and error
+// are collected in files outside dir.
+Outcome RunProgram(const fs::path& dir, const std::vector<std::string>& args,
+                   const RunOptions& options, const fs::path& scratch) {
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        if (std::strncmp(*variable, "KELVAR_DISC=", 12) != 0) environment.push_back(*variable);
+    }
+    if (options.disc) environment.push_back("KELVAR_DISC=" + *options.disc);
+    std::vector<char*> argv, envp;
+    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    for (const auto& variable : environment) envp.push_back(const_cast<char*>(variable.c_str()));
+    envp.push_back(nullptr);
+    const std::string outPath = (scratch / "stdout").string();
+    const std::string errPath = (scratch / "stderr").string();
+
+    const pid_t child = fork();
+    if (child == 0) {
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        umask(options.umask);
+        if (options.fileSizeLimit) {
+            const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+        }
+        if (options.unprivileged && geteuid() == 0) {
+            if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(126);
+        }
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    Outcome outcome;
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) return outcome;
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    outcome.out = ReadAll(outPath);
+    outcome.err = ReadAll(errPath);
+    return outcome;
+}
+
+// Where one file's data lies in an ISO 9660 image.
+struct Extent {
+    int64_t start = -1;
+    int64_t size = -1;
+};
+
+uint32_t Le32(const std::string& bytes, size_t at) {
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+// Finds a file of the image by its path of ISO 9660 identifiers (without the
+// version suffix and the dot of an empty extension), walking the directory records from the primary
+// volume descriptor's root record.
+Extent FindExtent(const std::string& image, const std::string& path) {
+    size_t record = 16 * 2048 + 156;
+    Extent extent{int64_t{Le32(image, record + 2)} * 2048, Le32(image, record + 10)};
+    std::istringstream parts(path);
+    std::string part;
+    while (std::getline(parts, part, '/')) {
+        if (part.empty()) continue;
+        Extent found;
+        for (int64_t at = extent.start; at < extent.start + extent.size;) {
+            const size_t length = static_cast<unsigned char>(image[at]);
+            if (length == 0) {  // records do not cross a block boundary
+                at = (at / 2048 + 1) * 2048;
+                continue;
+            }
+            std::string name = image.substr(at + 33, static_cast<unsigned char>(image[at + 32]));
+            if (const size_t semicolon = name.find(';'); semicolon != std::string::npos) {
+                name.resize(semicolon);
+            }
+            if (name.ends_with('.')) name.pop_back();
+            if (name == part) {
+                found = {int64_t{Le32(image, at + 2)} * 2048, Le32(image, at + 10)};
+                break;
+            }
+            at += static_cast<int64_t>(length);
+        }
+        if (found.start < 0) return found;
+        extent = found;
+    }
+    return extent;
+}
+
+std::string JobLineText(int64_t start, int64_t count, const std::string& target) {
+    const auto item = [](int64_t value) {
+        return (value < 0 ? "-" : " ") + std::to_string(value < 0 ? -value : value) + " ";
+    };
+    return item(1) + " " + item(start) + " " + item(count) + " " + target + "\r\n";
+}
+
+class Kelvar : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "kelvar-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        work_ = root_ / "work";
+        scratch_ = root_ / "scratch";
+        fs::create_directories(work_);
+        fs::create_directories(scratch_);
+        // Open to others, so that a run as nobody can reach the work directory.
+        fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read |
+                                   fs::perms::group_exec | fs::perms::others_read |
+                                   fs::perms::others_exec);
+        fs::permissions(scratch_, fs::perms::all);
+    }
+
+    void TearDown() override {
+        fs::permissions(work_, fs::perms::owner_all, fs::perm_options::add);
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+
+    // Writes the tree of files (path -> bytes) and makes an image of it with
+    // xorriso; returns the image's path.
+    fs::path MakeImage(const std::map<std::string, std::string>& files) {
+        const fs::path tree = root_ / "tree";
+        for (const auto& [path, bytes] : files) {
+            fs::create_directories((tree / path).parent_path());
+            WriteAll(tree / path, bytes);
+        }
+        const fs::path image = root_ / "img.iso";
+        const std::string command = "xorriso -as mkisofs -o '" + image.string() + "' -J -R '" +
+                                    tree.string() + "' >/dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        return image;
+    }
+
+    // Writes the job file into the work directory.
+    void WriteJob(const std::string& text, const std::string& name = "orblis$.tmp") {
+        WriteAll(work_ / name, text);
+    }
+
+    Outcome RunKelvar(const std::vector<std::string>& args, RunOptions options) {
+        std::vector<std::string> argv{KELVAR_BINARY};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return RunProgram(work_, argv, options, scratch_);
+    }
+
+    Outcome RunJob(const fs::path& disc, RunOptions options = {}) {
+        options.disc = disc.string();
+        return RunKelvar({"orblis$.tmp"}, options);
+    }
+
+    fs::path root_, work_, scratch_;
+};
+
+TEST_F(Kelvar, CopiesTheFilesOfARealImageByteExact) {
+    const std::map<std::string, std::string> files = {
+        {"EMPTY.TXT", ""},
+        {"ONE.TXT", "x"},
+        {"BLOCK.BIN", RandomBytes(2048, 1)},
+        {"BIG.BIN", RandomBytes(300001, 2)},
+        {"SUB/DEEP.DAT", RandomBytes(5000, 3)},
+        {"README", "read me\r\n"},
+    };
+    const fs::path image = MakeImage(files);
+    const std::string bytes = ReadAll(image);
+    const std::map<std::string, std::string> targets = {
+        {"EMPTY.TXT", "EMPTY.TXT;1"}, {"ONE.TXT", "ONE.TXT;1"},       {"BLOCK.BIN", "BLOCK.BIN;1"},
+        {"BIG.BIN", "BIG.BIN;1"},     {"SUB/DEEP.DAT", "DEEP.DAT;1"}, {"README", "README.;1"},
+    };
+    std::string job;
+    for (const auto& [path, target] : targets) {
+        const Extent extent = FindExtent(bytes, path);
+        ASSERT_GE(extent.start, 0) << path;
+        ASSERT_EQ(extent.size, static_cast<int64_t>(files.at(path).size())) << path;
+        job += JobLineText(extent.start, extent.size, target);
+    }
+    job += JobLineText(32808, 4096, "orblis$.dat");
+    WriteJob(job);
+
+    const Outcome outcome = RunJob(image);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.out, "");
+    for (const auto& [path, target] : targets) {
+        const std::string name = fs::path(path).filename().string();
+        EXPECT_EQ(ReadAll(work_ / name), files.at(path)) << name;
+    }
+    EXPECT_EQ(ReadAll(work_ / "orblis$.dat"), bytes.substr(32808, 4096));
+    EXPECT_EQ(Names(work_),
+              (std::set<std::string>{"orblis$.tmp", "orblis$.dat", "EMPTY.TXT", "ONE.TXT",
+                                     "BLOCK.BIN", "BIG.BIN", "DEEP.DAT", "README"}));
+    // A new file gets the mode of the umask.
+    EXPECT_EQ(fs::status(work_ / "BIG.BIN").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                  fs::perms::others_read);
+}
+
+TEST_F(Kelvar, CopiesTheListFileOfAnOldMachine) {
+    const fs::path image = MakeImage({{"A.TXT", "alpha"}, {"B.TXT", "beta"}});
+    const std::string bytes = ReadAll(image);
+    const Extent a = FindExtent(bytes, "A.TXT"), b = FindExtent(bytes, "B.TXT");
+    // Shift-JIS names, an LF-only line and the end-of-text byte with junk after it.
+    const std::string tesuto = "\x83\x65\x83\x58\x83\x67.TXT;1";
+    std::string list =
+        JobLineText(a.start, a.size, tesuto) + JobLineText(b.start, b.size, "B.TXT;1");
+    list.erase(list.size() - 2, 1);
+    list += "\x1A junk that is no job line\r\n";
+    WriteJob(list, "kelvar.lst");
+
+    RunOptions options;
+    options.disc = image.string();
+    options.umask = 027;
+    const Outcome outcome = RunKelvar({"kelvar.lst"}, options);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(ReadAll(work_ / "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88.TXT"), "alpha");
+    EXPECT_EQ(ReadAll(work_ / "B.TXT"), "beta");
+    EXPECT_EQ(fs::status(work_ / "B.TXT").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(Kelvar, RefusesUnsafeNamesAndGoesOnWithTheOtherLines) {
+    const fs::path disc = root_ / "plain.img";
+    WriteAll(disc, RandomBytes(8192, 4));
+    const std::string bytes = ReadAll(disc);
+    WriteJob(JobLineText(0, 100, "FIRST;1") + JobLineText(0, 10, "../escape;1") +
+             JobLineText(0, 10, "..;1") + JobLineText(0, 10, ";1") +
+             JobLineText(0, 10, "/tmp/abs") + JobLineText(0, 10, "A\0B"s) +
+             JobLineText(0, 10, "\x1B[31m/x") + JobLineText(100, 200, "LAST;1"));
+
+    const Outcome outcome = RunJob(disc);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err,
+              "kelvar: ../escape;1: unsafe file name\n"
+              "kelvar: ..;1: unsafe file name\n"
+              "kelvar: ;1: unsafe file name\n"
+              "kelvar: /tmp/abs: unsafe file name\n"
+              "kelvar: A\\x00B: unsafe file name\n"
+              "kelvar: \\x1B[31m/x: unsafe file name\n");
+    EXPECT_EQ(ReadAll(work_ / "FIRST"), bytes.substr(0, 100));
+    EXPECT_EQ(ReadAll(work_ / "LAST"), bytes.substr(100, 200));
+    EXPECT_EQ(Names(work_), (std::set<std::string>{"orblis$.tmp", "FIRST", "LAST"}));
+    EXPECT_FALSE(fs::exists(root_ / "escape"));
+}
+
+TEST_F(Kelvar, ReplacesATargetOnlyWithACompleteCopy) {
+    const fs::path disc = root_ / "plain.img";
+    WriteAll(disc, RandomBytes(10000, 5));
+    const std::string bytes = ReadAll(disc);
+    WriteAll(work_ / "KEEP.TXT", "old content");
+    WriteAll(work_ / "NEW.TXT", "old content");
+    // A link to a file outside: the copy replaces the link, not that file.
+    WriteAll(root_ / "outside", "not to be written");
+    fs::create_symlink(root_ / "outside", work_ / "LINK.TXT");
+    WriteJob(JobLineText(9000, 1001, "KEEP.TXT;1") + JobLineText(-2048, 10, "KEEP.TXT;1") +
+             JobLineText(0, -1, "KEEP.TXT;1") + JobLineText(20000, 0, "KEEP.TXT;1") +
+             JobLineText(2048, 3000, "NEW.TXT;1") + JobLineText(4, 40, "LINK.TXT;1") +
+             JobLineText(10000, 0, "ZERO.TXT;1"));
+
+    const Outcome outcome = RunJob(disc);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err,
+              "kelvar: KEEP.TXT;1: range past the end of the disc\n"
+              "kelvar: KEEP.TXT;1: negative start offset\n"
+              "kelvar: KEEP.TXT;1: negative byte count\n"
+              "kelvar: KEEP.TXT;1: range past the end of the disc\n");
+    EXPECT_EQ(ReadAll(work_ / "KEEP.TXT"), "old content");
+    EXPECT_EQ(ReadAll(work_ / "NEW.TXT"), bytes.substr(2048, 3000));
+    EXPECT_FALSE(fs::is_symlink(work_ / "LINK.TXT"));
+    EXPECT_EQ(ReadAll(work_ / "LINK.TXT"), bytes.substr(4, 40));
+    EXPECT_EQ(ReadAll(root_ / "outside"), "not to be written");
+    EXPECT_TRUE(fs::exists(work_ / "ZERO.TXT"));
+    EXPECT_EQ(fs::file_size(work_ / "ZERO.TXT"), 0u);
+    EXPECT_EQ(Names(work_), (std::set<std::string>{"orblis$.tmp", "KEEP.TXT", "NEW.TXT", "LINK.TXT",
+                                                   "ZERO.TXT"}));
+}
+
+TEST_F(Kelvar, WritesThePartOfADumpThatLiesOnTheDisc) {
+    const fs::path disc = root_ / "plain.img";
+    WriteAll(disc, RandomBytes(5000, 6));
+    const std::string bytes = ReadAll(disc);
+    const struct {
+        int64_t start, count;
+        std::string dump;
+        int status;
+    } cases[] = {
+        {4096, 4096, bytes.substr(4096), 1},
+        {0, 5000, bytes, 0},
+        {5000, 2048, "", 1},
+        {9000, 10, "", 1},
+    };
+    for (const auto& c : cases) {
+        WriteAll(work_ / "orblis$.dat", "previous dump");
+        WriteJob(JobLineText(c.start, c.count, "orblis$.dat"));
+        const Outcome outcome = RunJob(disc);
+        EXPECT_EQ(outcome.status, c.status) << c.start << " " << c.count;
+        EXPECT_EQ(outcome.err,
+                  c.status == 0 ? "" : "kelvar: orblis$.dat: range past the end of the disc\n");
+        EXPECT_EQ(ReadAll(work_ / "orblis$.dat"), c.dump) << c.start << " " << c.count;
+        EXPECT_EQ(Names(work_), (std::set<std::string>{"orblis$.tmp", "orblis$.dat"}));
+    }
+}
+
+TEST_F(Kelvar, RunsNothingForAJobFileThatIsMalformedOrMissing) {
+    const fs::path disc = root_ / "plain.img";
+    WriteAll(disc, RandomBytes(4096, 7));
+    WriteJob(JobLineText(0, 10, "A;1") + JobLineText(0, 10, "orblis$.dat") + " 1   0   10 B\r\n");
+    Outcome outcome = RunJob(disc);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, "kelvar: orblis$.tmp: line 3: malformed job line\n");
+    EXPECT_EQ(Names(work_), (std::set<std::string>{"orblis$.tmp"}));
+
+    RunOptions options;
+    options.disc = disc.string();
+    outcome = RunKelvar({"kelvar.lst"}, options);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, "kelvar: kelvar.lst: No such file or directory\n");
+}
+
+TEST_F(Kelvar, FailsEveryLineWhenTheDiscCannotBeOpened) {
+    WriteJob(JobLineText(32808, 4096, "orblis$.dat") + JobLineText(0, 1, "A;1"));
+    const std::string missing = (root_ / "missing.iso").string();
+    const struct {
+        std::string disc;
+        std::string err;
+    } cases[] = {
+        {missing, "kelvar: " + missing + ": No such file or directory\n"},
+        {root_.string(), "kelvar: " + root_.string() + ": Is a directory\n"},
+        {"/dev/null", "kelvar: /dev/null: not a disc image or block device\n"},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = RunJob(c.disc);
+        EXPECT_EQ(outcome.status, 1) << c.disc;
+        EXPECT_EQ(outcome.err, c.err);
+        EXPECT_EQ(Names(work_), (std::set<std::string>{"orblis$.tmp"}));
+    }
+}
+
+TEST_F(Kelvar, LeavesNothingBehindInADirectoryItCannotWrite) {
+    const fs::path disc = root_ / "plain.img";
+    WriteAll(disc, RandomBytes(4096, 8));
+    WriteJob(JobLineText(0, 100, "A.TXT;1") + JobLineText(0, 10, "orblis$.dat"));
+    fs::permissions(work_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read |
+                               fs::perms::others_exec);
+    RunOptions options;
+    options.unprivileged = true;
+    const Outcome outcome = RunJob(disc, options);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err,
+              "kelvar: A.TXT;1: Permission denied\n"
+              "kelvar: orblis$.dat: Permission denied\n");
+    EXPECT_EQ(Names(work_), (std::set<std::string>{"orblis$.tmp"}));
+}
+
+TEST_F(Kelvar, LeavesNoPartialFileWhenTheFileSizeLimitIsReached) {
+    const fs::path disc = root_ / "plain.img";
+    WriteAll(disc, RandomBytes(300000, 9));
+    const std::string bytes = ReadAll(disc);
+    WriteAll(work_ / "BIG.BIN", "old");
+    WriteJob(JobLineText(0, 200000, "BIG.BIN;1") + JobLineText(0, 65536, "SMALL.BIN;1") +
+             JobLineText(1, 200000, "orblis$.dat"));
+    RunOptions options;
+    options.fileSizeLimit = 65536;
+    const Outcome outcome = RunJob(disc, options);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err,
+              "kelvar: BIG.BIN;1: File too large\n"
+              "kelvar: orblis$.dat: File too large\n");
+    EXPECT_EQ(ReadAll(work_ / "BIG.BIN"), "old");
+    EXPECT_EQ(ReadAll(work_ / "SMALL.BIN"), bytes.substr(0, 65536));
+    EXPECT_EQ(Names(work_), (std::set<std::string>{"orblis$.tmp", "BIG.BIN", "SMALL.BIN"}));
+}
+
+TEST_F(Kelvar, CopiesByteExactPastTheTwoAndFourGibibyteMarks) {
+    // A sparse image: a few written runs in a file of 4.5 GiB.
+    constexpr uint64_t GiB = uint64_t{1} << 30;
+    const fs::path disc = root_ / "sparse.img";
+    WriteAll(disc, "");
+    fs::resize_file(disc, 4 * GiB + GiB / 2);
+    const struct {
+        uint64_t at;
+        std::string bytes;
+    } runs[] = {
+        {2 * GiB - 1000, RandomBytes(3000, 10)},
+        {4 * GiB - 5000, RandomBytes(10000, 11)},
+        {4 * GiB + 12345, RandomBytes(3 << 20, 12)},
+        {4 * GiB + GiB / 2 - 100, RandomBytes(100, 13)},
+    };
+    for (const auto& run : runs) WriteAt(disc, run.at, run.bytes);
+    const auto expected = [&](uint64_t start, uint64_t count) {
+        std::string bytes(count, '\0');
+        for (const auto& run : runs) {
+            for (uint64_t i = 0; i < run.bytes.size(); ++i) {
+                if (run.at + i >= start && run.at + i < start + count) {
+                    bytes[run.at + i - start] = run.bytes[i];
+                }
+            }
+        }
+        return bytes;
+    };
+    const struct {
+        uint64_t start, count;
+        std::string target, name;
+    } copies[] = {
+        {2 * GiB - 2048, 4096, "TWO.BIN;1", "TWO.BIN"},
+        {4 * GiB - 6144, 8192, "FOUR.BIN;1", "FOUR.BIN"},
+        {4 * GiB + 10240, (3 << 20) + 5000, "PAST.BIN;1", "PAST.BIN"},
+        {4 * GiB + GiB / 2 - 2048, 2048, "LAST.BIN;1", "LAST.BIN"},
+        {4 * GiB, 4096, "orblis$.dat", "orblis$.dat"},
+    };
+    std::string job;
+    for (const auto& copy : copies) {
+        job += JobLineText(static_cast<int64_t>(copy.start), static_cast<int64_t>(copy.count),
+                           copy.target);
+    }
+    job += JobLineText(static_cast<int64_t>(4 * GiB + GiB / 2 - 2048), 2049, "OVER.BIN;1");
+    WriteJob(job);
+
+    const Outcome outcome = RunJob(disc);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "kelvar: OVER.BIN;1: range past the end of the disc\n");
+    for (const auto& copy : copies) {
+        EXPECT_EQ(ReadAll(work_ / copy.name) == expected(copy.start, copy.count), true)
+            << copy.name;
+    }
+    EXPECT_FALSE(fs::exists(work_ / "OVER.BIN"));
+}
+
+TEST_F(Kelvar, ChecksTheDisc) {
+    const fs::path image = MakeImage({{"A.TXT", "a"}});
+    const std::string missing = (root_ / "missing.iso").string();
+    const struct {
+        std::optional<std::string> disc;
+        int status;
+        std::string err;
+    } cases[] = {
+        {image.string(), 0, ""},
+        {missing, 2, "kelvar: " + missing + ": No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        RunOptions options;
+        options.disc = c.disc;
+        const Outcome outcome = RunKelvar({"--check"}, options);
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(outcome.err, c.err);
+        EXPECT_EQ(outcome.out, "");
+    }
+    EXPECT_TRUE(Names(work_).empty());
+}
+
+TEST_F(Kelvar, AnswersItsOptionsAndRefusesOthers) {
+    Outcome outcome = RunKelvar({"--help"}, {});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out.rfind("usage: kelvar JOBFILE\n", 0), 0u) << outcome.out;
+    EXPECT_NE(outcome.out.find("KELVAR_DISC"), std::string::npos);
+    EXPECT_NE(outcome.out.find("kelvar --check"), std::string::npos);
+
+    outcome = RunKelvar({"--version"}, {});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, "kelvar 1.0\n");
+
+    const std::vector<std::vector<std::string>> wrong = {
+        {}, {"-x"}, {"--frobnicate"}, {"a", "b"}, {"--check", "x"}};
+    for (const auto& args : wrong) {
+        outcome = RunKelvar(args, {});
+        EXPECT_EQ(outcome.status, 2) << args.size();
+        EXPECT_EQ(outcome.err.rfind("usage: kelvar JOBFILE\n", 0), 0u) << outcome.err;
+        EXPECT_EQ(outcome.out, "");
+    }
+}
+
+}  // namespace
