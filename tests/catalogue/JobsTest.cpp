@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "catalogue/DirectoryRecords.h"
+#include "catalogue/Jobs.h"
+#include "tests/catalogue/CatalogueRig.h"
+
+namespace orblis::testing {
+namespace {
+
+TEST(JobLineTest, NumberItems) {
+    struct NumberCase {
+        int64_t Value;
+        const char* Text;
+    };
+    const NumberCase cases[] = {
+        {0, " 0 "},
+        {1, " 1 "},
+        {32808, " 32808 "},
+        {-1, "-1 "},
+        {-2048, "-2048 "},
+        {INT32_MAX, " 2147483647 "},
+        {INT64_MAX, " 9223372036854775807 "},
+        {INT64_MIN, "-9223372036854775808 "},
+    };
+    for (const NumberCase& c : cases) EXPECT_EQ(NumberItem(c.Value), c.Text) << c.Value;
+}
+
+TEST(JobLineTest, Lines) {
+    struct LineCase {
+        const char* Title;
+        int64_t Start;
+        int64_t Count;
+        Bytes Target;
+        Bytes Line;
+    };
+    const LineCase cases[] = {
+        {"the first dump job of start-up", 32808, 4096, "orblis$.dat",
+         " 1   32808   4096  orblis$.dat"},
+        {"a copy of A.TXT;1 at block 17", 17 * 2048, 1234, "A.TXT;1", " 1   34816   1234  A.TXT;1"},
+        {"a count of 0", 40960, 0, "orblis$.dat", " 1   40960   0  orblis$.dat"},
+        {"a negative count", 40960, -2048, "orblis$.dat", " 1   40960  -2048  orblis$.dat"},
+        {"a negative start", -65536, 4096, "orblis$.dat", " 1  -65536   4096  orblis$.dat"},
+        {"a start of 2^31", 1048576LL * 2048, 1, "X", " 1   2147483648   1  X"},
+        {"a start past 2^32", 4294967295LL * 2048, 4294967295LL, "X",
+         " 1   8796093020160   4294967295  X"},
+        {"CR and LF of a target become _", 0, 1, "EVIL\r\n 1   0   9  x",
+         " 1   0   1  EVIL__ 1   0   9  x"},
+        {"a lone LF and other control bytes", 0, 1, "A\nB\x1B[2J\t\x1A",
+         " 1   0   1  A_B\x1B[2J\t\x1A"},
+        {"other bytes stay as they are", 0, 1, Bytes("\x81\x5C/..;1 \0", 10),
+         Bytes(" 1   0   1  \x81\x5C/..;1 \0", 22)},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.Title);
+        EXPECT_EQ(JobLine(1, c.Start, c.Count, c.Target), c.Line);
+    }
+    EXPECT_EQ(JobLine(1, 32808, 4096, DumpFileName).size(), 30u);
+}
+
+TEST(JobLineTest, ReaderCommandLine) {
+    EXPECT_EQ(ReaderCommandLine(), "kelvar.exe orblis$.tmp>nul");
+}
+
+TEST(RequestDumpTest, WritesOneJobLineAndRunsTheReaderFromRow1Column80) {
+    CatalogueRig rig;
+    Bytes disc(40000, 'x');
+    disc.replace(32808, 5, "LABEL");
+    rig.Reader.SetDisc(disc);
+    int cursorRow = 0, cursorColumn = 0;
+    Bytes jobFileAtRun;
+    rig.Reader.OnRun = [&](int) {
+        cursorRow = rig.Program.Screen.CursorRow();
+        cursorColumn = rig.Program.Screen.CursorColumn();
+        jobFileAtRun = rig.Files.Content(JobFileName);
+    };
+    rig.Program.State.ReadStart = 32808;
+    rig.Program.State.ReadLength = 4096;
+    RequestDump(rig.Program);
+
+    EXPECT_EQ(jobFileAtRun, " 1   32808   4096  orblis$.dat\r\n");
+    EXPECT_EQ(cursorRow, 1);
+    EXPECT_EQ(cursorColumn, 80);
+    EXPECT_EQ(rig.Reader.CommandLines(), std::vector<Bytes>{"kelvar.exe orblis$.tmp>nul"});
+    // The job file is closed before the reader runs, and left in place after.
+    EXPECT_EQ(rig.Files.OpenHandles(), 0);
+    EXPECT_EQ(rig.Files.Content(JobFileName), jobFileAtRun);
+    EXPECT_EQ(rig.Files.Content(DumpFileName), disc.substr(32808, 4096));
+    EXPECT_EQ(rig.Program.ReaderFailure, "");
+}
+
+TEST(RequestDumpTest, TwoJobsLeaveOnlyTheSecondLine) {
+    CatalogueRig rig;
+    rig.Reader.SetDisc(Bytes(100000, 'y'));
+    rig.Program.State.ReadStart = 32808;
+    rig.Program.State.ReadLength = 4096;
+    RequestDump(rig.Program);
+    rig.Program.State.DirExtent = 20;
+    rig.Program.State.ReadLength = 2048;
+    RequestDirectoryDump(rig.Program);
+    EXPECT_EQ(rig.Files.Content(JobFileName), " 1   40960   2048  orblis$.dat\r\n");
+    EXPECT_EQ(rig.Reader.Runs(), 2);
+}
+
+TEST(RequestDumpTest, DirectoryAndRootDumpsComputeStartAndCountIn64Bits) {
+    struct DumpCase {
+        const char* Title;
+        uint32_t DirExtent;
+        int32_t RootBlocks;
+        int64_t ReadStart;
+        int64_t ReadLength;
+        const char* JobFile;
+    };
+    const DumpCase cases[] = {
+        {"one block at 20", 20, 1, 40960, 2048, " 1   40960   2048  orblis$.dat\r\n"},
+        {"RootBlocks 0", 20, 0, 40960, 0, " 1   40960   0  orblis$.dat\r\n"},
+        {"RootBlocks -1", 20, -1, 40960, -2048, " 1   40960  -2048  orblis$.dat\r\n"},
+        {"RootBlocks -32768", 20, -32768, 40960, -67108864,
+         " 1   40960  -67108864  orblis$.dat\r\n"},
+        {"an extent at 2 GiB", 1048576, 1, 2147483648LL, 2048,
+         " 1   2147483648   2048  orblis$.dat\r\n"},
+        {"the last extent, past 4 GiB", 0xFFFFFFFF, 2097152, 8796093020160LL, 4294967296LL,
+         " 1   8796093020160   4294967296  orblis$.dat\r\n"},
+    };
+    for (const DumpCase& c : cases) {
+        SCOPED_TRACE(c.Title);
+        CatalogueRig rig;
+        rig.Program.State.DirExtent = c.DirExtent;
+        rig.Program.State.RootBlocks = c.RootBlocks;
+        RequestRootDump(rig.Program);
+        EXPECT_EQ(rig.Program.State.ReadStart, c.ReadStart);
+        EXPECT_EQ(rig.Program.State.ReadLength, c.ReadLength);
+        EXPECT_EQ(rig.Files.Content(JobFileName), c.JobFile);
+    }
+}
+
+TEST(RunReaderTest, KeepsTheFirstFailureOfALoad) {
+    CatalogueRig rig;
+    rig.Reader.SetOutcomeOfRun(1, ScriptedReader::Outcome::Fail,
+                               "kelvar: /dev/cdrom: No medium found");
+    rig.Reader.SetOutcomeOfRun(2, ScriptedReader::Outcome::Fail, "kelvar: second failure");
+    rig.Files.SetContent(JobFileName, " 1   0   0  orblis$.dat\r\n");
+
+    EXPECT_EQ(RunReader(rig.Program), "kelvar: /dev/cdrom: No medium found");
+    EXPECT_EQ(rig.Program.ReaderFailure, "kelvar: /dev/cdrom: No medium found");
+    EXPECT_EQ(RunReader(rig.Program), "kelvar: second failure");
+    EXPECT_EQ(rig.Program.ReaderFailure, "kelvar: /dev/cdrom: No medium found");
+    EXPECT_EQ(RunReader(rig.Program), "");
+    EXPECT_EQ(rig.Program.ReaderFailure, "kelvar: /dev/cdrom: No medium found");
+}
+
+TEST(RunReaderTest, AFailureWithoutAnErrorLineStillGetsOne) {
+    CatalogueRig rig;
+    rig.Reader.SetOutcome(ScriptedReader::Outcome::Fail, "");
+    EXPECT_EQ(RunReader(rig.Program), "kelvar.exe: exit status 1");
+    EXPECT_EQ(rig.Program.ReaderFailure, "kelvar.exe: exit status 1");
+}
+
+TEST(RunReaderTest, AJobFileThatCannotBeWrittenIsAPlatformError) {
+    CatalogueRig rig;
+    rig.Files.FailOn(FakeFiles::Operation::Create, JobFileName, "Read-only file system");
+    try {
+        RequestDump(rig.Program);
+        FAIL() << "no error";
+    } catch (const PlatformError& error) {
+        EXPECT_STREQ(error.what(), "cannot create orblis$.tmp: Read-only file system");
+    }
+    EXPECT_EQ(rig.Reader.Runs(), 0);
+}
+
+// The hardening of the target seen from the reader's side: a name from the
+// disc cannot add a job.
+TEST(RunReaderTest, ADiscNameWithALineEndStaysOneJob) {
+    CatalogueRig rig;
+    rig.Reader.SetDisc(Bytes(50000, 'z'));
+    {
+        auto file = rig.Files.CreateTextFile(JobFileName);
+        file->WriteLine(JobLine(1, 40960, 5, "A\r\n 1   0   40000  victim"));
+        file->Close();
+    }
+    RunReader(rig.Program);
+    ASSERT_EQ(rig.Reader.LastJobs().size(), 1u);
+    EXPECT_EQ(rig.Reader.LastJobs()[0].Target, "A__ 1   0   40000  victim");
+    EXPECT_FALSE(rig.Files.Exists("victim"));
+}
+
+}  // namespace
+}  // namespace orblis::testing
