@@ -73,6 +73,9 @@ struct WriteCase {
     int cursorColumn;
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+
 class ConsoleWrite : public ::testing::TestWithParam<WriteCase> {};
 
 TEST_P(ConsoleWrite, LeavesCellsAndCursor) {
@@ -294,6 +297,8 @@ struct ScrollCase {
     int cursorColumn;
 };
 
+void PrintTo(const ScrollCase& c, std::ostream* os) { *os << c.name; }
+
 class ConsoleScroll : public ::testing::TestWithParam<ScrollCase> {};
 
 TEST_P(ConsoleScroll, MovesTheWindowRows) {
@@ -380,6 +385,8 @@ struct NumberCase {
     int64_t value;
     std::string text;
 };
+
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.mask << " " << c.value; }
 
 class ConsoleNumberField : public ::testing::TestWithParam<NumberCase> {};
 

@@ -1,0 +1,168 @@
+#include "screen/Frame.h"
+
+#include <string>
+
+#include "screen/Texts.h"
+
+namespace orblis {
+
+namespace {
+
+constexpr int FrameColour = 3;
+constexpr int HeadingColour = 6;
+constexpr int ColonColour = 7;
+constexpr int KeyColour = 15;
+constexpr int BusyColour = 14;
+
+// The line-drawing characters of the frame.
+constexpr char Cross = '\x8F';
+constexpr char TeeDown = '\x91';
+constexpr char TeeLeft = '\x92';
+constexpr char TeeRight = '\x93';
+constexpr char Horizontal = '\x95';
+constexpr char Vertical = '\x96';
+constexpr char CornerTopLeft = '\x9C';
+constexpr char CornerTopRight = '\x9D';
+constexpr char CornerBottomLeft = '\x9E';
+constexpr char CornerBottomRight = '\x9F';
+
+// A line-drawing character must be a write of its own: written next to another
+// byte it would be read as the lead byte of a double-width character.
+void Line(Console& console, char code) { console.WriteText(std::string_view(&code, 1)); }
+
+void Lines(Console& console, char code, int count) {
+    for (int n = 0; n < count; ++n) {
+        Line(console, code);
+    }
+}
+
+void Write(Console& console, int colour, std::string_view text) {
+    console.SetColour(colour);
+    console.WriteText(text);
+}
+
+void HelpItem(Console& console, std::string_view key, std::string_view text) {
+    Write(console, KeyColour, key);
+    Write(console, ColonColour, ":");
+    Write(console, FrameColour, text);
+}
+
+// The unit labels and borders of rows 3 and 5.
+void TotalsRow(Console& console, int row) {
+    console.SetColour(FrameColour);
+    console.MoveCursor(row, 1);
+    Line(console, Vertical);
+    console.MoveCursor(row, 58);
+    Line(console, Vertical);
+    console.MoveCursor(row, 68);
+    console.WriteText(UnitBytes);
+    console.MoveCursor(row, 78);
+    console.WriteText(UnitCount);
+    Line(console, Vertical);
+}
+
+}  // namespace
+
+void DrawFrame(Console& console) {
+    console.MoveCursor(1, 1);
+    HelpItem(console, HelpReturnKey, HelpReturnText);
+    HelpItem(console, HelpBsKey, HelpBsText);
+    HelpItem(console, HelpCopyKey, HelpCopyText);
+    HelpItem(console, HelpQuitKey, HelpQuitText);
+    console.SetColour(HeadingColour);
+    // The title ends in column 80; the line end moves from past the end to row 2.
+    console.WriteLine(Title);
+
+    console.SetColour(FrameColour);
+    Line(console, CornerTopLeft);
+    Line(console, Horizontal);
+    Write(console, HeadingColour, HeadingVolumeLabel);
+    console.SetColour(FrameColour);
+    Lines(console, Horizontal, 39);
+    Line(console, TeeDown);
+    Line(console, Horizontal);
+    Write(console, HeadingColour, HeadingCurrent);
+    console.SetColour(FrameColour);
+    Lines(console, Horizontal, 12);
+    Line(console, CornerTopRight);
+
+    TotalsRow(console, 3);
+
+    console.MoveCursor(4, 1);
+    Line(console, TeeRight);
+    Line(console, Horizontal);
+    Write(console, HeadingColour, HeadingPath);
+    console.SetColour(FrameColour);
+    Lines(console, Horizontal, 51);
+    Line(console, Cross);
+    Line(console, Horizontal);
+    Write(console, HeadingColour, HeadingTag);
+    console.SetColour(FrameColour);
+    Lines(console, Horizontal, 16);
+    Line(console, TeeLeft);
+
+    TotalsRow(console, 5);
+
+    console.MoveCursor(6, 1);
+    Line(console, TeeRight);
+    Lines(console, Horizontal, 2);
+    Write(console, HeadingColour, HeadingFileName);
+    console.SetColour(FrameColour);
+    Lines(console, Horizontal, 39);
+    Write(console, HeadingColour, HeadingSize);
+    console.SetColour(FrameColour);
+    Lines(console, Horizontal, 4);
+    Write(console, HeadingColour, HeadingTimestamp);
+    console.SetColour(FrameColour);
+    Lines(console, Horizontal, 3);
+    Line(console, TeeLeft);
+
+    for (int row = 7; row <= 24; ++row) {
+        console.MoveCursor(row, 1);
+        Line(console, Vertical);
+        console.MoveCursor(row, 80);
+        Line(console, Vertical);
+    }
+
+    DrawBottomBar(console);
+}
+
+void DrawBottomBar(Console& console) {
+    console.SetScrollWindow(1, 24);
+    console.SetColour(FrameColour);
+    console.MoveCursor(25, 1);
+    Line(console, CornerBottomLeft);
+    Line(console, TeeLeft);
+    console.MoveCursor(25, 79);
+    Line(console, TeeRight);
+    Line(console, CornerBottomRight);
+    console.SetScrollWindow(1, 25);
+    console.SetColour(KeyColour);
+    console.MoveCursor(25, 3);
+    console.WriteText(std::string(68, ' '));
+    console.WriteText(PageBarTail);
+}
+
+void DrawBusyReturnItem(Console& console) {
+    console.MoveCursor(1, 1);
+    Write(console, BusyColour, BusyReturn);
+}
+
+void DrawBusyBsItem(Console& console) {
+    console.MoveCursor(1, 26);
+    Write(console, BusyColour, BusyBs);
+}
+
+void DrawBusyCopyItem(Console& console) {
+    console.MoveCursor(1, 47);
+    Write(console, BusyColour, BusyCopy);
+}
+
+void DrawCopyItem(Console& console) {
+    console.MoveCursor(1, 47);
+    Write(console, KeyColour, HelpCopyKey);
+    Write(console, ColonColour, ":");
+    Write(console, FrameColour, HelpCopyWord);
+}
+
+}  // namespace orblis
