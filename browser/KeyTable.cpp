@@ -19,25 +19,25 @@ constexpr bool Any = false;   // works on any listing, an empty one too
 
 // In the order of testing.
 constexpr KeyBinding SingleByteTable[] = {
-    {"\x0D"sv, ReturnKey, Entry},
-    {"cC\xBF"sv, CopyFiles, Entry},
-    {"qQ\xC0"sv, QuitNow, Any},
-    {"\x1B"sv, ConfirmQuit, Any},
-    {"\x08"sv, BsKey, Any},
-    {"\x09"sv, ToggleTag, Entry},
-    {" "sv, ToggleTagAndAdvance, Entry},
-    {"\x03"sv, NextPage, Entry},
-    {"\x12"sv, PreviousPage, Entry},
-    {"\x1A"sv, InvertTags, Entry},
-    {"\\|\xB0"sv, GoToRoot, Any},
-    {"\xC8"sv, PageTop, Entry},
-    {",-\xCE"sv, TopOrFirstEntry, Entry},
-    {"\xD9;"sv, PageBottom, Entry},
-    {"+.\xDA"sv, BottomOrLastEntry, Entry},
-    {"<\xA4"sv, FirstEntry, Entry},
-    {"="sv, FirstEntryIfShifted, Entry},
-    {">\xA1"sv, LastEntry, Entry},
-    {"oO\xD7"sv, WriteFileList, Entry},
+    {"\x0D"sv, ReturnKey, Entry},            // Return
+    {"cC\xBF"sv, CopyFiles, Entry},          // C, ｿ in kana mode
+    {"qQ\xC0"sv, QuitNow, Any},              // Q, ﾀ
+    {"\x1B"sv, ConfirmQuit, Any},            // ESC
+    {"\x08"sv, BsKey, Any},                  // BS
+    {"\x09"sv, ToggleTag, Entry},            // TAB
+    {" "sv, ToggleTagAndAdvance, Entry},     // space bar
+    {"\x03"sv, NextPage, Entry},             // CTRL+C
+    {"\x12"sv, PreviousPage, Entry},         // CTRL+R
+    {"\x1A"sv, InvertTags, Entry},           // CTRL+Z
+    {"\\|\xB0"sv, GoToRoot, Any},            // the yen key; "|" with SHIFT, ｰ in kana mode
+    {"\xC8"sv, PageTop, Entry},              // ﾈ: the comma key in kana mode
+    {",-\xCE"sv, TopOrFirstEntry, Entry},    // comma, minus, ﾎ
+    {"\xD9;"sv, PageBottom, Entry},          // ﾙ: the period key in kana mode; semicolon
+    {"+.\xDA"sv, BottomOrLastEntry, Entry},  // SHIFT with semicolon, period, ﾚ
+    {"<\xA4"sv, FirstEntry, Entry},          // SHIFT with comma, ､
+    {"="sv, FirstEntryIfShifted, Entry},     // SHIFT with minus
+    {">\xA1"sv, LastEntry, Entry},           // SHIFT with period, ｡
+    {"oO\xD7"sv, WriteFileList, Entry},      // O, ﾗ
 };
 
 // The code bytes after 0x00, in the order of testing.
@@ -46,7 +46,8 @@ constexpr KeyBinding ExtendedTable[] = {
     {"\x4B\x49"sv, PreviousPage, Entry},  // cursor left, roll down
     {"\x47"sv, HomeKey, Entry},           // home, clear with SHIFT
     {"\x3D"sv, CommandShell, Any},        // function key 3
-    {"\x48"sv, CursorUp, Entry},         {"\x50"sv, CursorDown, Entry},
+    {"\x48"sv, CursorUp, Entry},          // cursor up
+    {"\x50"sv, CursorDown, Entry},        // cursor down
 };
 
 const KeyBinding* Find(std::span<const KeyBinding> table, char byte) {

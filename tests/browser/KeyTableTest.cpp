@@ -10,6 +10,7 @@
 #include "commands/Quit.h"
 #include "commands/Shell.h"
 #include "tests/browser/TestProgram.h"
+#include "tests/fixtures/ScreenText.h"
 
 namespace orblis::testing {
 namespace {
@@ -205,12 +206,21 @@ TEST(HandleKey, EmptyListingIgnoresEveryKeyThatNeedsAnEntry) {
     EXPECT_EQ(t.P.Table[5].EntryFlags, 1);
 }
 
-TEST(HandleKey, EmptyListingStillGoesToTheRoot) {
+TEST(HandleKey, EmptyListingStillTakesBsAndTheYenKey) {
     TestProgram t;
+    t.P.State.CurrentPath = ":\\SUB\\";
     t.Load({});
+    const Console before = t.P.Screen;
+    // No ParentEntry to go up by: only the BS item is shown busy.
+    HandleKey(t.P, "\x08");
+    EXPECT_EQ(ChangedRows(before, t.P.Screen), std::set<int>{1});
+    EXPECT_EQ(ColourRow(t.P.Screen, 1).substr(25, 19), std::string(19, 'E'));
+    EXPECT_EQ(t.Reader.Runs(), 0);
+
     HandleKey(t.P, "\\");
     // The root is read again: the volume descriptor and the root directory.
     EXPECT_EQ(t.Reader.Runs(), 2);
+    EXPECT_EQ(t.P.State.CurrentPath, ":\\");
 }
 
 TEST(MainLoop, HandlesKeysInTurnUntilAForcedStop) {
