@@ -22,17 +22,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/reader/Bytes.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using kelvar::testing::ReadAll;
+using kelvar::testing::SameBytes;
 
 void WriteAll(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -261,9 +258,9 @@ TEST_F(Kelvar, CopiesTheFilesOfARealImageByteExact) {
     EXPECT_EQ(outcome.out, "");
     for (const auto& [path, target] : targets) {
         const std::string name = fs::path(path).filename().string();
-        EXPECT_EQ(ReadAll(work_ / name), files.at(path)) << name;
+        EXPECT_TRUE(SameBytes(ReadAll(work_ / name), files.at(path))) << name;
     }
-    EXPECT_EQ(ReadAll(work_ / "orblis$.dat"), bytes.substr(32808, 4096));
+    EXPECT_TRUE(SameBytes(ReadAll(work_ / "orblis$.dat"), bytes.substr(32808, 4096)));
     EXPECT_EQ(Names(work_),
               (std::set<std::string>{"orblis$.tmp", "orblis$.dat", "EMPTY.TXT", "ONE.TXT",
                                      "BLOCK.BIN", "BIG.BIN", "DEEP.DAT", "README"}));
@@ -315,8 +312,8 @@ TEST_F(Kelvar, RefusesUnsafeNamesAndGoesOnWithTheOtherLines) {
               "kelvar: /tmp/abs: unsafe file name\n"
               "kelvar: A\\x00B: unsafe file name\n"
               "kelvar: \\x1B[31m/x: unsafe file name\n");
-    EXPECT_EQ(ReadAll(work_ / "FIRST"), bytes.substr(0, 100));
-    EXPECT_EQ(ReadAll(work_ / "LAST"), bytes.substr(100, 200));
+    EXPECT_TRUE(SameBytes(ReadAll(work_ / "FIRST"), bytes.substr(0, 100)));
+    EXPECT_TRUE(SameBytes(ReadAll(work_ / "LAST"), bytes.substr(100, 200)));
     EXPECT_EQ(Names(work_), (std::set<std::string>{"orblis$.tmp", "FIRST", "LAST"}));
     EXPECT_FALSE(fs::exists(root_ / "escape"));
 }
@@ -343,9 +340,9 @@ TEST_F(Kelvar, ReplacesATargetOnlyWithACompleteCopy) {
               "kelvar: KEEP.TXT;1: negative byte count\n"
               "kelvar: KEEP.TXT;1: range past the end of the disc\n");
     EXPECT_EQ(ReadAll(work_ / "KEEP.TXT"), "old content");
-    EXPECT_EQ(ReadAll(work_ / "NEW.TXT"), bytes.substr(2048, 3000));
+    EXPECT_TRUE(SameBytes(ReadAll(work_ / "NEW.TXT"), bytes.substr(2048, 3000)));
     EXPECT_FALSE(fs::is_symlink(work_ / "LINK.TXT"));
-    EXPECT_EQ(ReadAll(work_ / "LINK.TXT"), bytes.substr(4, 40));
+    EXPECT_TRUE(SameBytes(ReadAll(work_ / "LINK.TXT"), bytes.substr(4, 40)));
     EXPECT_EQ(ReadAll(root_ / "outside"), "not to be written");
     EXPECT_TRUE(fs::exists(work_ / "ZERO.TXT"));
     EXPECT_EQ(fs::file_size(work_ / "ZERO.TXT"), 0u);
@@ -374,7 +371,7 @@ TEST_F(Kelvar, WritesThePartOfADumpThatLiesOnTheDisc) {
         EXPECT_EQ(outcome.status, c.status) << c.start << " " << c.count;
         EXPECT_EQ(outcome.err,
                   c.status == 0 ? "" : "kelvar: orblis$.dat: range past the end of the disc\n");
-        EXPECT_EQ(ReadAll(work_ / "orblis$.dat"), c.dump) << c.start << " " << c.count;
+        EXPECT_TRUE(SameBytes(ReadAll(work_ / "orblis$.dat"), c.dump)) << c.start << " " << c.count;
         EXPECT_EQ(Names(work_), (std::set<std::string>{"orblis$.tmp", "orblis$.dat"}));
     }
 }
@@ -446,7 +443,7 @@ TEST_F(Kelvar, LeavesNoPartialFileWhenTheFileSizeLimitIsReached) {
               "kelvar: BIG.BIN;1: File too large\n"
               "kelvar: orblis$.dat: File too large\n");
     EXPECT_EQ(ReadAll(work_ / "BIG.BIN"), "old");
-    EXPECT_EQ(ReadAll(work_ / "SMALL.BIN"), bytes.substr(0, 65536));
+    EXPECT_TRUE(SameBytes(ReadAll(work_ / "SMALL.BIN"), bytes.substr(0, 65536)));
     EXPECT_EQ(Names(work_), (std::set<std::string>{"orblis$.tmp", "BIG.BIN", "SMALL.BIN"}));
 }
 
@@ -499,7 +496,7 @@ TEST_F(Kelvar, CopiesByteExactPastTheTwoAndFourGibibyteMarks) {
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err, "kelvar: OVER.BIN;1: range past the end of the disc\n");
     for (const auto& copy : copies) {
-        EXPECT_EQ(ReadAll(work_ / copy.name) == expected(copy.start, copy.count), true)
+        EXPECT_TRUE(SameBytes(ReadAll(work_ / copy.name), expected(copy.start, copy.count)))
             << copy.name;
     }
     EXPECT_FALSE(fs::exists(work_ / "OVER.BIN"));
