@@ -13,16 +13,24 @@ namespace orblis {
 // DrawFrame, the header fields, the page indicator and DrawPage, in that order.
 void RedrawScreen(Console& console, const BrowserState& state, const EntryTable& table);
 
-void DrawVolumeLabel(Console& console, const BrowserState& state);  // row 3, columns 3-57
-void DrawCurrentPath(Console& console, const BrowserState& state);  // row 5, columns 3-57
-void DrawFileTotals(Console& console, const BrowserState& state);   // row 3, columns 59-77
-void DrawTagTotals(Console& console, const BrowserState& state);    // row 5, columns 59-77
-void DrawPageIndicator(Console& console, const BrowserState& state);// row 25, columns 68-74
+// The label field (row 3) and the path field (row 5), columns 3-57, blanked
+// first: at most the first 32 bytes of VolumeLabel and the first 55 of
+// CurrentPath. Where that cut falls inside a double-byte character its first
+// byte shows as a blank. Both are disc texts: every byte is a cell.
+void DrawVolumeLabel(Console& console, const BrowserState& state);
+void DrawCurrentPath(Console& console, const BrowserState& state);
+void DrawFileTotals(Console& console, const BrowserState& state);     // row 3, columns 59-77
+void DrawTagTotals(Console& console, const BrowserState& state);      // row 5, columns 59-77
+void DrawPageIndicator(Console& console, const BrowserState& state);  // row 25, columns 68-74
 
 // The whole list area: all 18 rows cleared, then the rows of CurrentPage.
 void DrawPage(Console& console, const BrowserState& state, const EntryTable& table);
-// List row r (1-18) showing entry i, highlighted when r equals CursorRow.
-// Leaves the colour code at the row colour and the cursor at column 80.
+// List row r (1-18) showing entry i, highlighted when r equals CursorRow: the
+// tag mark, the name fitted to 49 columns (a longer name keeps 46 bytes and
+// gets " * "; a double-byte character cut there shows as a blank), "Directory "
+// or the size, the stamp. A size of ten digits or more pushes the stamp to the
+// right, and what would pass column 79 is left off. Leaves the colour code at
+// the row colour and the cursor at column 80.
 void DrawRow(Console& console, const BrowserState& state, const EntryTable& table, int r, int i);
 // Blanks columns 2 to 79 of the cursor's row in colour 7.
 void ClearRow(Console& console);
