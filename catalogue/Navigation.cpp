@@ -16,14 +16,27 @@ bool CursorOnEntry(const BrowserState& state) {
     return state.CursorIndex >= 1 && state.CursorIndex <= state.EntryCount;
 }
 
+bool IsLeadByte(unsigned char byte) {
+    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
 // The parent's path: the last name and its "\" cut off, keeping the "\" before
-// it (":\A\B\" gives ":\A\", ":\A\" gives ":\"). Bytes are compared singly.
+// it (":\A\B\" gives ":\A\", ":\A\" gives ":\"). Only a "\" that stands as a
+// character of its own counts: the second byte of a double-byte character can
+// be 0x5C too (ソ is 0x83 0x5C), and taking it for a separator would cut a
+// Japanese name in half.
 void CutPathToParent(Bytes& path) {
     if (!path.empty()) path.pop_back();
     size_t keep = 2;  // ":\" at the least
-    for (size_t found = path.find('\\', keep); found != Bytes::npos;
-         found = path.find('\\', keep)) {
-        keep = found + 1;
+    size_t i = 0;
+    while (i < path.size()) {
+        unsigned char byte = static_cast<unsigned char>(path[i]);
+        if (IsLeadByte(byte) && i + 1 < path.size()) {
+            i += 2;
+            continue;
+        }
+        if (byte == '\\' && i >= 2) keep = i + 1;
+        i += 1;
     }
     if (keep < path.size()) path.resize(keep);
 }
