@@ -1,0 +1,102 @@
+#include "platform/ShiftJisEncoding.h"
+
+#include <iconv.h>
+
+#include <cstdint>
+
+namespace orblis::platform {
+namespace {
+
+// One converter for the whole run; iconv keeps no state between calls for a
+// stateless target such as CP932 once each call is complete.
+iconv_t Converter() {
+    static iconv_t converter = iconv_open("CP932", "UTF-32LE");
+    return converter;
+}
+
+// Decodes the UTF-8 sequence at text[pos]; on success sets character and
+// returns its length, else 0 (overlong forms, surrogates and values past
+// U+10FFFF are malformed).
+size_t DecodeUtf8(std::string_view text, size_t pos, char32_t& character) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[pos + i]); };
+    const unsigned char lead = byte(0);
+    size_t length;
+    char32_t value;
+    char32_t minimum;
+    if (lead < 0x80) {
+        character = lead;
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, value = lead & 0x1F, minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, value = lead & 0x0F, minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, value = lead & 0x07, minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (pos + length > text.size()) return 0;
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return 0;
+        value = (value << 6) | (byte(i) & 0x3F);
+    }
+    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+    character = value;
+    return length;
+}
+
+// The length of the malformed stretch at text[pos]: the lead byte and the
+// continuation bytes that follow it, so that one broken character becomes one
+// "?" (at most four bytes).
+size_t MalformedLength(std::string_view text, size_t pos) {
+    size_t length = 1;
+    while (length < 4 && pos + length < text.size() &&
+           (static_cast<unsigned char>(text[pos + length]) & 0xC0) == 0x80) {
+        ++length;
+    }
+    return length;
+}
+
+}  // namespace
+
+std::string EncodeShiftJis(char32_t character) {
+    if (character < 0x80) return std::string(1, static_cast<char>(character));
+    if (character == 0xA5) return "\x5C";
+    if (character >= 0xFF61 && character <= 0xFF9F) {
+        return std::string(1, static_cast<char>(character - 0xFF61 + 0xA1));
+    }
+    iconv_t converter = Converter();
+    if (converter == reinterpret_cast<iconv_t>(-1) || character > 0x10FFFF) return {};
+    const uint32_t value = character;
+    char in[4] = {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF),
+                  static_cast<char>((value >> 16) & 0xFF), static_cast<char>(value >> 24)};
+    char out[8];
+    char* inPtr = in;
+    char* outPtr = out;
+    size_t inLeft = sizeof in;
+    size_t outLeft = sizeof out;
+    const size_t done = iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft);
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    if (done == static_cast<size_t>(-1) || inLeft != 0) return {};
+    return std::string(out, static_cast<size_t>(outPtr - out));
+}
+
+std::string Utf8ToShiftJis(std::string_view text) {
+    std::string result;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        char32_t character;
+        const size_t length = DecodeUtf8(text, pos, character);
+        if (length == 0) {
+            result += '?';
+            pos += MalformedLength(text, pos);
+            continue;
+        }
+        const std::string bytes = EncodeShiftJis(character);
+        result += bytes.empty() ? std::string("?") : bytes;
+        pos += length;
+    }
+    return result;
+}
+
+}  // namespace orblis::platform

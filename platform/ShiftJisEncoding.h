@@ -1,0 +1,21 @@
+#pragma once
+
+// Unicode to Shift-JIS (the CP932 table), for what reaches the program from
+// the terminal's keyboard and from the standard error of child programs, both
+// of which speak UTF-8.
+
+#include <string>
+#include <string_view>
+
+namespace orblis::platform {
+
+// The CP932 bytes of one character: ASCII and the half-width katakana
+// U+FF61-U+FF9F as one byte, the yen sign as 0x5C, every other character that
+// CP932 holds as its bytes. Empty when CP932 has no form for it.
+std::string EncodeShiftJis(char32_t character);
+
+// Decodes text as UTF-8 and encodes it as CP932; a malformed sequence and a
+// character CP932 does not hold each become one "?".
+std::string Utf8ToShiftJis(std::string_view text);
+
+}  // namespace orblis::platform
