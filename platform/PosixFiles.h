@@ -1,0 +1,30 @@
+#pragma once
+
+// The program's files on Linux: plain files named relative to the current
+// directory. Every failure throws PlatformError reading
+// "cannot <create|open|write|read|close|delete> NAME: <reason>".
+//
+// A line is written with a single write() of its bytes and CR LF; when the
+// disk fills in the middle of it, the file is cut back to where the line
+// began, so a failed write never leaves half a line behind.
+
+#include "platform/Platform.h"
+
+namespace orblis::platform {
+
+class PosixFiles : public Files {
+public:
+    PosixFiles() = default;
+
+    std::unique_ptr<DataFile> OpenDataFile(const std::string& name) override;
+    std::unique_ptr<TextFile> CreateTextFile(const std::string& name) override;
+    // Finds the DOS end-of-text byte when the file is opened: the file is cut
+    // at the first 0x1A among its last 128 bytes, where the new lines go.
+    std::unique_ptr<TextFile> AppendTextFile(const std::string& name) override;
+    void DeleteFile(const std::string& name) override;
+};
+
+// The text of a PlatformError for what failed on name with errno value error.
+std::string FileErrorText(std::string_view what, const std::string& name, int error);
+
+}  // namespace orblis::platform
