@@ -14,13 +14,14 @@ const Bytes Self(SelfEntryName);
 const Bytes Parent(ParentEntryName);
 const Bytes Sonota("\x83\x5C\x82\xCC\x91\xBC");  // ソの他: the first trail byte is 0x5C
 
-// The tree on the disc:
-//   root (20)   A.TXT;1, DIR1\, ODD\, ソの他\ (28)
-//   DIR1 (21)   F1.TXT;1, DIR2\              
-//   DIR2 (22)   DIR3\
+// The tree on the disc, each directory with its first block:
+//   root (20)   A.TXT;1, DIR1 (21), ODD (25), ソの他 (28)
+//   DIR1 (21)   F1.TXT;1, DIR2 (22)
+//   DIR2 (22)   DIR3 (23)
 //   DIR3 (23)   DEEP.TXT;1
-//   ODD (25)    no self or parent record: X\ (24), EMPTY\ (26, length 0), NOPARENT.TXT;1
-//   BIG (27)    30 files, then its parent record in row 31 (reached from ソの他)
+//   ODD (25)    no self or parent record: X (24), EMPTY (26, length 0), NOPARENT.TXT;1
+//   ソの他 (28)  BIG (27)
+//   BIG (27)    the self record, 29 files, then its parent record in row 31
 ImageBuilder Tree() {
     ImageBuilder image;
     image.VolumeIdentifier("TREE").Root(20, 2048);
@@ -232,7 +233,9 @@ TEST(NavigationTest, BsWithoutAParentEntryOnlyHighlightsItsItem) {
     for (int row = 1; row <= Console::Rows; ++row) {
         for (int column = 1; column <= Console::Columns; ++column) {
             bool item = row == 1 && column >= 26 && column < 26 + int(BusyBs.size());
-            if (!item) EXPECT_TRUE(before.At(row, column) == rig.Program.Screen.At(row, column));
+            if (!item) {
+                EXPECT_TRUE(before.At(row, column) == rig.Program.Screen.At(row, column));
+            }
         }
     }
     EXPECT_EQ(rig.Program.Screen.RowBytes(1).substr(25, BusyBs.size()), BusyBs);
