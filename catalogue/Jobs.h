@@ -19,7 +19,9 @@ inline constexpr std::string_view ReaderRedirection = ">nul";
 // A number item: " " or "-", the digits, one trailing space.
 Bytes NumberItem(int64_t value);
 // lead, start and count as number items each followed by one space, then the
-// target; without the line end (TextFile::WriteLine adds it).
+// target; without the line end (TextFile::WriteLine adds it). Each CR or LF
+// byte of the target is written as "_", so that a name from the disc can never
+// split the line into two jobs; every other byte stays as it is.
 Bytes JobLine(int64_t lead, int64_t start, int64_t count, std::string_view target);
 // "kelvar.exe orblis$.tmp>nul"
 Bytes ReaderCommandLine();
@@ -32,9 +34,10 @@ Bytes RunReader(Program& program);
 // Writes the JobFile with the one JobLine (JobLeadNumber, ReadStart,
 // ReadLength, "orblis$.dat") and runs the reader.
 void RequestDump(Program& program);
-// ReadStart = DirExtent x 2048, then RequestDump.
+// ReadStart = DirExtent x 2048 (in 64 bits), then RequestDump.
 void RequestDirectoryDump(Program& program);
-// ReadLength = RootBlocks x 2048, then RequestDirectoryDump.
+// ReadLength = RootBlocks x 2048 (negative for a negative RootBlocks), then
+// RequestDirectoryDump.
 void RequestRootDump(Program& program);
 
 }  // namespace orblis

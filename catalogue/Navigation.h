@@ -7,10 +7,16 @@
 
 namespace orblis {
 
-// Return: EnterDirectory on a directory, GoToParent on the ParentEntry, else nothing.
+// Return: EnterDirectory on a directory, GoToParent on the ParentEntry, else
+// nothing; nothing either when CursorIndex is no row of the listing (an empty
+// listing keeps an earlier directory's rows in the table).
 void ReturnKey(Program& program);
-// BS: GoToParent from any cursor position.
+// BS: GoToParent from any cursor position, through the first ParentEntry of
+// rows 1 to EntryCount; without one only the BS help item is highlighted.
+// Nothing at the root.
 void BsKey(Program& program);
+// Into the directory of row CursorIndex: CurrentPath gets its name, then the
+// dump job and LoadListing.
 void EnterDirectory(Program& program);
 // The yen key: OpenDisc from its first step.
 void GoToRoot(Program& program);
