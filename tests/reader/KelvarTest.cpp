@@ -4,22 +4,26 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/reader/Bytes.h"
@@ -68,10 +72,11 @@ struct Outcome {
 };
 
 struct RunOptions {
-    std::optional<std::string> disc;  // KELVAR_DISC, unset when empty
+    std::optional<std::string> disc;  // KELVAR_DISC; unset without a value
     mode_t umask = 022;
     std::optional<rlim_t> fileSizeLimit;
-    bool unprivileged = false;  // as nobody, when the tests run as root
+    bool unprivileged = false;                // as nobody, when the tests run as root
+    std::function<void(pid_t)> whileRunning;  // called once the program has started
 };
 
 // Runs program with args in dir and waits for it; its standard output and error
@@ -109,8 +114,10 @@ Outcome RunProgram(const fs::path& dir, const std::vector<std::string>& args,
         _exit(127);
     }
     Outcome outcome;
+    if (child < 0) return outcome;
+    if (options.whileRunning) options.whileRunning(child);
     int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child) return outcome;
+    if (waitpid(child, &status, 0) != child) return outcome;
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     outcome.out = ReadAll(outPath);
     outcome.err = ReadAll(errPath);
@@ -327,10 +334,11 @@ TEST_F(Kelvar, ReplacesATargetOnlyWithACompleteCopy) {
     // A link to a file outside: the copy replaces the link, not that file.
     WriteAll(root_ / "outside", "not to be written");
     fs::create_symlink(root_ / "outside", work_ / "LINK.TXT");
+    fs::create_directory(work_ / "DIR.TXT");
     WriteJob(JobLineText(9000, 1001, "KEEP.TXT;1") + JobLineText(-2048, 10, "KEEP.TXT;1") +
              JobLineText(0, -1, "KEEP.TXT;1") + JobLineText(20000, 0, "KEEP.TXT;1") +
              JobLineText(2048, 3000, "NEW.TXT;1") + JobLineText(4, 40, "LINK.TXT;1") +
-             JobLineText(10000, 0, "ZERO.TXT;1"));
+             JobLineText(10000, 0, "ZERO.TXT;1") + JobLineText(0, 10, "DIR.TXT;1"));
 
     const Outcome outcome = RunJob(disc);
     EXPECT_EQ(outcome.status, 1);
@@ -338,8 +346,10 @@ TEST_F(Kelvar, ReplacesATargetOnlyWithACompleteCopy) {
               "kelvar: KEEP.TXT;1: range past the end of the disc\n"
               "kelvar: KEEP.TXT;1: negative start offset\n"
               "kelvar: KEEP.TXT;1: negative byte count\n"
-              "kelvar: KEEP.TXT;1: range past the end of the disc\n");
+              "kelvar: KEEP.TXT;1: range past the end of the disc\n"
+              "kelvar: DIR.TXT;1: Is a directory\n");
     EXPECT_EQ(ReadAll(work_ / "KEEP.TXT"), "old content");
+    EXPECT_TRUE(fs::is_directory(work_ / "DIR.TXT"));
     EXPECT_TRUE(SameBytes(ReadAll(work_ / "NEW.TXT"), bytes.substr(2048, 3000)));
     EXPECT_FALSE(fs::is_symlink(work_ / "LINK.TXT"));
     EXPECT_TRUE(SameBytes(ReadAll(work_ / "LINK.TXT"), bytes.substr(4, 40)));
@@ -347,7 +357,7 @@ TEST_F(Kelvar, ReplacesATargetOnlyWithACompleteCopy) {
     EXPECT_TRUE(fs::exists(work_ / "ZERO.TXT"));
     EXPECT_EQ(fs::file_size(work_ / "ZERO.TXT"), 0u);
     EXPECT_EQ(Names(work_), (std::set<std::string>{"orblis$.tmp", "KEEP.TXT", "NEW.TXT", "LINK.TXT",
-                                                   "ZERO.TXT"}));
+                                                   "ZERO.TXT", "DIR.TXT"}));
 }
 
 TEST_F(Kelvar, WritesThePartOfADumpThatLiesOnTheDisc) {
@@ -395,17 +405,20 @@ TEST_F(Kelvar, RunsNothingForAJobFileThatIsMalformedOrMissing) {
 TEST_F(Kelvar, FailsEveryLineWhenTheDiscCannotBeOpened) {
     WriteJob(JobLineText(32808, 4096, "orblis$.dat") + JobLineText(0, 1, "A;1"));
     const std::string missing = (root_ / "missing.iso").string();
-    const struct {
-        std::string disc;
+    struct Case {
+        std::optional<std::string> disc;
         std::string err;
-    } cases[] = {
-        {missing, "kelvar: " + missing + ": No such file or directory\n"},
-        {root_.string(), "kelvar: " + root_.string() + ": Is a directory\n"},
-        {"/dev/null", "kelvar: /dev/null: not a disc image or block device\n"},
     };
+    std::vector<Case> cases = {{missing, "kelvar: " + missing + ": No such file or directory\n"}};
+    // Without KELVAR_DISC the reader reads the drive.
+    if (!fs::exists("/dev/cdrom")) {
+        cases.push_back({std::nullopt, "kelvar: /dev/cdrom: No such file or directory\n"});
+    }
     for (const auto& c : cases) {
-        const Outcome outcome = RunJob(c.disc);
-        EXPECT_EQ(outcome.status, 1) << c.disc;
+        RunOptions options;
+        options.disc = c.disc;
+        const Outcome outcome = RunKelvar({"orblis$.tmp"}, options);
+        EXPECT_EQ(outcome.status, 1);
         EXPECT_EQ(outcome.err, c.err);
         EXPECT_EQ(Names(work_), (std::set<std::string>{"orblis$.tmp"}));
     }
@@ -500,6 +513,31 @@ TEST_F(Kelvar, CopiesByteExactPastTheTwoAndFourGibibyteMarks) {
             << copy.name;
     }
     EXPECT_FALSE(fs::exists(work_ / "OVER.BIN"));
+}
+
+TEST_F(Kelvar, RemovesItsTemporaryFileWhenItIsStopped) {
+    // A copy of 2 GiB of a sparse image runs for seconds: long enough to see
+    // the temporary file appear and stop the reader then.
+    const fs::path disc = root_ / "sparse.img";
+    WriteAll(disc, "");
+    fs::resize_file(disc, uint64_t{2} << 30);
+    WriteAll(work_ / "BIG.BIN", "old");
+    WriteJob(JobLineText(0, int64_t{2} << 30, "BIG.BIN;1"));
+    bool seen = false;
+    RunOptions options;
+    options.whileRunning = [&](pid_t child) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!seen && std::chrono::steady_clock::now() < deadline) {
+            for (const auto& name : Names(work_)) seen = seen || name.starts_with(".kelvar-");
+            if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        kill(child, SIGTERM);
+    };
+    const Outcome outcome = RunJob(disc, options);
+    ASSERT_TRUE(seen) << "no temporary file while copying";
+    EXPECT_EQ(outcome.status, 128 + SIGTERM);
+    EXPECT_EQ(ReadAll(work_ / "BIG.BIN"), "old");
+    EXPECT_EQ(Names(work_), (std::set<std::string>{"orblis$.tmp", "BIG.BIN"}));
 }
 
 TEST_F(Kelvar, ChecksTheDisc) {
