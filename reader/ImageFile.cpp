@@ -1,0 +1,189 @@
+#include "reader/ImageFile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "reader/Disc.h"
+
+namespace kelvar {
+namespace {
+
+bool IsRegularFile(const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) {
+            return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+// The entry of folder whose name is part, exactly or else in other letter
+// cases; nothing when there is none.
+std::optional<std::string> FindEntry(const std::string& folder, const std::string& part) {
+    const std::string exact = folder + "/" + part;
+    struct stat status;
+    if (lstat(exact.c_str(), &status) == 0 || part == "." || part == "..") return exact;
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return std::nullopt;
+    std::vector<std::string> matches;
+    while (const dirent* entry = readdir(dir)) {
+        if (SameIgnoringCase(entry->d_name, part)) matches.emplace_back(entry->d_name);
+    }
+    closedir(dir);
+    if (matches.empty()) return std::nullopt;
+    std::sort(matches.begin(), matches.end());
+    return folder + "/" + matches.front();
+}
+
+std::optional<std::string> FindParts(std::string folder, const std::vector<std::string>& parts) {
+    for (const std::string& part : parts) {
+        auto found = FindEntry(folder, part);
+        if (!found) return std::nullopt;
+        folder = std::move(*found);
+    }
+    if (!IsRegularFile(folder)) return std::nullopt;
+    return folder;
+}
+
+// Where the extension of path's last part begins; a leading dot names a
+// hidden file and starts no extension.
+size_t ExtensionStart(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = path.rfind('.');
+    return dot != std::string::npos && dot > nameStart ? dot : std::string::npos;
+}
+
+}  // namespace
+
+ImageFile::ImageFile(const std::string& path, std::string shown) : shown_(std::move(shown)) {
+    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) throw DiscError(shown_ + ": " + std::strerror(errno));
+    struct stat status;
+    std::string wrong;
+    if (fstat(fd_, &status) != 0) {
+        wrong = std::strerror(errno);
+    } else if (S_ISDIR(status.st_mode)) {
+        wrong = std::strerror(EISDIR);
+    } else if (!S_ISREG(status.st_mode)) {
+        wrong = "not a regular file";
+    }
+    if (!wrong.empty()) {
+        close(fd_);
+        throw DiscError(shown_ + ": " + wrong);
+    }
+    size_ = static_cast<uint64_t>(status.st_size);
+    // The reader goes through a track front to back; a deeper read-ahead
+    // keeps the disk ahead of it.
+    posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+ImageFile::~ImageFile() {
+    if (fd_ >= 0) close(fd_);
+}
+
+ImageFile::ImageFile(ImageFile&& other) noexcept
+    : fd_(other.fd_), size_(other.size_), shown_(std::move(other.shown_)) {
+    other.fd_ = -1;
+}
+
+size_t ImageFile::ReadAt(uint64_t offset, char* buffer, size_t count) const {
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t got =
+            pread(fd_, buffer + done, count - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw DiscError(shown_ + ": " + std::strerror(errno));
+        if (got == 0) break;
+        done += static_cast<size_t>(got);
+    }
+    return done;
+}
+
+std::string ImageFile::ReadAt(uint64_t offset, size_t count) const {
+    std::string bytes(count, '\0');
+    bytes.resize(ReadAt(offset, bytes.data(), count));
+    return bytes;
+}
+
+std::string ReadDescriptor(const std::string& path, const std::string& what, size_t limit) {
+    const ImageFile file(path, path);
+    if (file.Size() > limit) {
+        throw DiscError(path + ": " + what + " is larger than " + std::to_string(limit) + " bytes");
+    }
+    return file.ReadAt(0, static_cast<size_t>(file.Size()));
+}
+
+std::optional<std::string> FindBeside(const std::string& sheet, const std::string& name) {
+    std::string folder = ".";
+    if (const size_t slash = sheet.rfind('/'); slash != std::string::npos) {
+        folder = slash == 0 ? "/" : sheet.substr(0, slash);
+    }
+    std::string relative = name;
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    const bool absolute =
+        relative.starts_with("/") || (relative.size() >= 2 && relative[1] == ':' &&
+                                      std::isalpha(static_cast<unsigned char>(relative[0])));
+    std::vector<std::string> parts;
+    size_t start = absolute && relative[0] != '/' ? 2 : 0;
+    while (start <= relative.size()) {
+        size_t end = relative.find('/', start);
+        if (end == std::string::npos) end = relative.size();
+        if (end > start) parts.push_back(relative.substr(start, end - start));
+        start = end + 1;
+    }
+    if (parts.empty()) return std::nullopt;
+    if (!absolute) {
+        if (auto found = FindParts(folder, parts)) return found;
+    }
+    if (parts.size() > 1 || absolute) return FindParts(folder, {parts.back()});
+    return std::nullopt;
+}
+
+std::string Quoted(std::string_view text) {
+    std::string shown = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || c == '"' || c == '\\') {
+            static const char digits[] = "0123456789ABCDEF";
+            shown += "\\x";
+            shown += digits[byte >> 4];
+            shown += digits[byte & 15];
+        } else {
+            shown += c;
+        }
+    }
+    return shown + "\"";
+}
+
+std::string WithExtension(const std::string& path, const std::string& extension) {
+    const size_t dot = ExtensionStart(path);
+    return dot == std::string::npos ? path + extension : path.substr(0, dot) + extension;
+}
+
+std::string LowerExtension(const std::string& path) {
+    const size_t dot = ExtensionStart(path);
+    if (dot == std::string::npos) return "";
+    std::string extension = path.substr(dot);
+    for (char& c : extension) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return extension;
+}
+
+}  // namespace kelvar

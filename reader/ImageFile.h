@@ -1,0 +1,71 @@
+#pragma once
+
+// The files an image is kept in, as the readers of sheets and descriptors see
+// them: an open file with its size and the name to show in messages, the
+// search for a file that a sheet names beside the sheet, and the reading of a
+// sheet or descriptor into memory with a bound on its size.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kelvar {
+
+// A regular file open for reading. Closes it when destroyed.
+class ImageFile {
+public:
+    // Opens path. Throws DiscError "<shown>: <reason>" when it cannot be opened
+    // or is not a regular file.
+    ImageFile(const std::string& path, std::string shown);
+    ~ImageFile();
+    ImageFile(ImageFile&& other) noexcept;
+    ImageFile& operator=(ImageFile&&) = delete;
+    ImageFile(const ImageFile&) = delete;
+    ImageFile& operator=(const ImageFile&) = delete;
+
+    int Fd() const { return fd_; }
+    uint64_t Size() const { return size_; }
+    // The name messages give the file: as a sheet names it, or the path given.
+    const std::string& Shown() const { return shown_; }
+
+    // Reads up to count bytes at offset into buffer, retrying short reads;
+    // returns fewer only at the end of the file. Throws DiscError
+    // "<shown>: <reason>" on an I/O error.
+    size_t ReadAt(uint64_t offset, char* buffer, size_t count) const;
+    // The bytes at offset, as many of count as the file holds.
+    std::string ReadAt(uint64_t offset, size_t count) const;
+
+private:
+    int fd_;
+    uint64_t size_;
+    std::string shown_;
+};
+
+// The whole of a sheet or descriptor at path. Throws DiscError
+// "<path>: <reason>" when it cannot be read, and
+// "<path>: <what> is larger than <limit> bytes" past limit.
+std::string ReadDescriptor(const std::string& path, const std::string& what, size_t limit);
+
+// Where the file that a sheet or descriptor at sheet names as name lies: name
+// taken beside the sheet (a relative name with its folders, "/" or "\"
+// between them; of an absolute or drive-letter name only its last part),
+// each part matched without regard to ASCII letter case where the exact name
+// is missing (the first in byte order when several match), and last the bare
+// file name beside the sheet. Nothing when no regular file matches.
+std::optional<std::string> FindBeside(const std::string& sheet, const std::string& name);
+
+// text as a message shows a name taken from an image: in double quotes, with
+// control bytes, '"' and '\' written as \xNN so that no byte of the image
+// reaches a terminal raw.
+std::string Quoted(std::string_view text);
+
+// The image's path with its extension (if any) replaced by extension.
+std::string WithExtension(const std::string& path, const std::string& extension);
+
+// The extension of path's last part, from its last '.', in lower case; empty
+// when it has none.
+std::string LowerExtension(const std::string& path);
+
+}  // namespace kelvar
