@@ -540,6 +540,37 @@ TEST_F(Kelvar, RemovesItsTemporaryFileWhenItIsStopped) {
     EXPECT_EQ(Names(work_), (std::set<std::string>{"orblis$.tmp", "BIG.BIN"}));
 }
 
+TEST_F(Kelvar, ReadsABlockDevice) {
+    // A loop device over a file of known bytes stands for the drive; making one
+    // needs root and a system that has them.
+    const fs::path backing = root_ / "disc.img";
+    WriteAll(backing, RandomBytes((1 << 20) + 2048, 14));
+    const std::string bytes = ReadAll(backing);
+    const fs::path named = scratch_ / "device";
+    const std::string attach =
+        "losetup -f --show -r '" + backing.string() + "' >'" + named.string() + "' 2>/dev/null";
+    if (geteuid() != 0 || std::system(attach.c_str()) != 0) {
+        GTEST_SKIP() << "no loop device can be made here";
+    }
+    std::string device = ReadAll(named);
+    while (!device.empty() && device.back() == '\n') device.pop_back();
+    struct Detach {
+        std::string device;
+        ~Detach() { std::system(("losetup -d '" + device + "'").c_str()); }
+    } detach{device};
+
+    WriteJob(JobLineText(4096, 500000, "PART.BIN;1") + JobLineText((1 << 20), 4096, "orblis$.dat"));
+    const Outcome outcome = RunJob(device);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "kelvar: orblis$.dat: range past the end of the disc\n");
+    EXPECT_TRUE(SameBytes(ReadAll(work_ / "PART.BIN"), bytes.substr(4096, 500000)));
+    EXPECT_TRUE(SameBytes(ReadAll(work_ / "orblis$.dat"), bytes.substr(1 << 20)));
+
+    RunOptions options;
+    options.disc = device;
+    EXPECT_EQ(RunKelvar({"--check"}, options).status, 0);
+}
+
 TEST_F(Kelvar, ChecksTheDisc) {
     const fs::path image = MakeImage({{"A.TXT", "a"}});
     const std::string missing = (root_ / "missing.iso").string();
