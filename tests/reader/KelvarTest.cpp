@@ -302,7 +302,7 @@ TEST_F(Kelvar, CopiesTheListFileOfAnOldMachine) {
 }
 
 TEST_F(Kelvar, RefusesUnsafeNamesAndGoesOnWithTheOtherLines) {
-    const fs::path disc = root_ / "plain.img";
+    const fs::path disc = root_ / "plain.iso";
     WriteAll(disc, RandomBytes(8192, 4));
     const std::string bytes = ReadAll(disc);
     WriteJob(JobLineText(0, 100, "FIRST;1") + JobLineText(0, 10, "../escape;1") +
@@ -326,7 +326,7 @@ TEST_F(Kelvar, RefusesUnsafeNamesAndGoesOnWithTheOtherLines) {
 }
 
 TEST_F(Kelvar, ReplacesATargetOnlyWithACompleteCopy) {
-    const fs::path disc = root_ / "plain.img";
+    const fs::path disc = root_ / "plain.iso";
     WriteAll(disc, RandomBytes(10000, 5));
     const std::string bytes = ReadAll(disc);
     WriteAll(work_ / "KEEP.TXT", "old content");
@@ -361,7 +361,7 @@ TEST_F(Kelvar, ReplacesATargetOnlyWithACompleteCopy) {
 }
 
 TEST_F(Kelvar, WritesThePartOfADumpThatLiesOnTheDisc) {
-    const fs::path disc = root_ / "plain.img";
+    const fs::path disc = root_ / "plain.iso";
     WriteAll(disc, RandomBytes(5000, 6));
     const std::string bytes = ReadAll(disc);
     const struct {
@@ -387,7 +387,7 @@ TEST_F(Kelvar, WritesThePartOfADumpThatLiesOnTheDisc) {
 }
 
 TEST_F(Kelvar, RunsNothingForAJobFileThatIsMalformedOrMissing) {
-    const fs::path disc = root_ / "plain.img";
+    const fs::path disc = root_ / "plain.iso";
     WriteAll(disc, RandomBytes(4096, 7));
     WriteJob(JobLineText(0, 10, "A;1") + JobLineText(0, 10, "orblis$.dat") + " 1   0   10 B\r\n");
     Outcome outcome = RunJob(disc);
@@ -425,7 +425,7 @@ TEST_F(Kelvar, FailsEveryLineWhenTheDiscCannotBeOpened) {
 }
 
 TEST_F(Kelvar, LeavesNothingBehindInADirectoryItCannotWrite) {
-    const fs::path disc = root_ / "plain.img";
+    const fs::path disc = root_ / "plain.iso";
     WriteAll(disc, RandomBytes(4096, 8));
     WriteJob(JobLineText(0, 100, "A.TXT;1") + JobLineText(0, 10, "orblis$.dat"));
     fs::permissions(work_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
@@ -442,7 +442,7 @@ TEST_F(Kelvar, LeavesNothingBehindInADirectoryItCannotWrite) {
 }
 
 TEST_F(Kelvar, LeavesNoPartialFileWhenTheFileSizeLimitIsReached) {
-    const fs::path disc = root_ / "plain.img";
+    const fs::path disc = root_ / "plain.iso";
     WriteAll(disc, RandomBytes(300000, 9));
     const std::string bytes = ReadAll(disc);
     WriteAll(work_ / "BIG.BIN", "old");
@@ -463,7 +463,7 @@ TEST_F(Kelvar, LeavesNoPartialFileWhenTheFileSizeLimitIsReached) {
 TEST_F(Kelvar, CopiesByteExactPastTheTwoAndFourGibibyteMarks) {
     // A sparse image: a few written runs in a file of 4.5 GiB.
     constexpr uint64_t GiB = uint64_t{1} << 30;
-    const fs::path disc = root_ / "sparse.img";
+    const fs::path disc = root_ / "sparse.iso";
     WriteAll(disc, "");
     fs::resize_file(disc, 4 * GiB + GiB / 2);
     const struct {
@@ -518,7 +518,7 @@ TEST_F(Kelvar, CopiesByteExactPastTheTwoAndFourGibibyteMarks) {
 TEST_F(Kelvar, RemovesItsTemporaryFileWhenItIsStopped) {
     // A copy of 2 GiB of a sparse image runs for seconds: long enough to see
     // the temporary file appear and stop the reader then.
-    const fs::path disc = root_ / "sparse.img";
+    const fs::path disc = root_ / "sparse.iso";
     WriteAll(disc, "");
     fs::resize_file(disc, uint64_t{2} << 30);
     WriteAll(work_ / "BIG.BIN", "old");
