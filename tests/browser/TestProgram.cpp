@@ -1,6 +1,7 @@
 #include "tests/browser/TestProgram.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <string>
 
 #include "screen/EntryList.h"
 #include "screen/Texts.h"
@@ -26,8 +27,9 @@ std::vector<DirEntry> MakeDirectory(int count) {
         } else if (i == 3) {
             entries.push_back(DirectoryEntry("SUB", 30));
         } else {
-            char name[32];
-            std::snprintf(name, sizeof name, "F%04d.TXT;1", i);
+            std::string digits = std::to_string(i);
+            std::string name = "F" + std::string(4 - std::min<size_t>(4, digits.size()), '0') +
+                               digits + ".TXT;1";
             entries.push_back(FileEntry(name, 1000 + i, i * 100));
         }
     }
