@@ -1,0 +1,331 @@
+#include "platform/ChildProcesses.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/CellGlyphs.h"
+#include "platform/CommandLine.h"
+#include "platform/PosixFiles.h"
+#include "platform/ShellStartup.h"
+#include "platform/ShiftJisEncoding.h"
+#include "platform/Signals.h"
+
+extern char** environ;
+
+namespace orblis::platform {
+namespace {
+
+constexpr const char* DefaultSearchPath = "/usr/local/bin:/usr/bin:/bin";
+constexpr const char* DefaultShell = "/bin/sh";
+// More of the first line than the screen can show is of no use; the rest of
+// the stream is still read, so the child never blocks on a full pipe.
+constexpr size_t FirstLineLimit = 1024;
+
+// The signals a child gets back at their default action: ORBLIS may have
+// them ignored (the terminal's signal keys while the shell runs, or as it was
+// started), and an ignored signal stays ignored across exec.
+constexpr int ChildDefaultSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE,
+                                       SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD, SIGWINCH,
+                                       SIGALRM, SIGUSR1, SIGUSR2};
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() { Reset(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return fd_; }
+    void Reset(int fd = -1) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_;
+};
+
+struct ChildSpec {
+    std::string Path;                    // the file to run
+    std::string Name;                    // what an error names
+    std::vector<std::string> Arguments;  // argv, argv[0] first
+    std::vector<std::string> Settings;   // "NAME=value" over this process's environment
+    int Input = -1;                      // the descriptors for 0, 1 and 2; -1: this process's own
+    int Output = -1;
+    int Error = -1;
+    bool OwnGroup = false;  // in a process group of its own rather than ORBLIS's
+};
+
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& settings) {
+    std::vector<std::string> result;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        const std::string_view text(*entry);
+        const std::string_view name = text.substr(0, text.find('='));
+        bool replaced = false;
+        for (const std::string& setting : settings) {
+            if (std::string_view(setting).substr(0, setting.find('=')) == name) replaced = true;
+        }
+        if (!replaced) result.emplace_back(text);
+    }
+    result.insert(result.end(), settings.begin(), settings.end());
+    return result;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (std::string& text : texts) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+pid_t Spawn(ChildSpec spec) {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    // The descriptors are close-on-exec; their copies on 0, 1 and 2 are not.
+    const int wanted[3] = {spec.Input, spec.Output, spec.Error};
+    for (int target = 0; target < 3; ++target) {
+        if (wanted[target] >= 0) posix_spawn_file_actions_adddup2(&actions, wanted[target], target);
+    }
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+    if (spec.OwnGroup) {
+        flags |= POSIX_SPAWN_SETPGROUP;
+        posix_spawnattr_setpgroup(&attributes, 0);
+    }
+    posix_spawnattr_setflags(&attributes, flags);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int signal : ChildDefaultSignals) sigaddset(&defaults, signal);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+
+    std::vector<std::string> environment = ChildEnvironment(spec.Settings);
+    std::vector<char*> argv = Pointers(spec.Arguments);
+    std::vector<char*> envp = Pointers(environment);
+    pid_t pid = -1;
+    const int error =
+        posix_spawn(&pid, spec.Path.c_str(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (error != 0) throw PlatformError(FileErrorText("run", spec.Name, error));
+    return pid;
+}
+
+// Waits for pid to end; its exit status, or 128 + the signal that killed it.
+// A signal that ORBLIS takes meanwhile (a forced stop) only leaves its mark.
+int WaitForExit(pid_t pid, const std::string& name) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) throw PlatformError(FileErrorText("wait for", name, errno));
+    }
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return WEXITSTATUS(status);
+}
+
+// Reads fd to its end; returns the first line, without its line end.
+std::string ReadFirstLine(int fd) {
+    std::string line;
+    bool complete = false;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        if (complete) continue;
+        const std::string_view chunk(buffer, static_cast<size_t>(n));
+        const size_t end = chunk.find('\n');
+        line.append(chunk.substr(0, end));
+        if (end != std::string_view::npos || line.size() >= FirstLineLimit) complete = true;
+    }
+    if (line.size() > FirstLineLimit) line.resize(FirstLineLimit);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+int OpenOrFail(const std::string& path, int flags, std::string_view what) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    if (fd < 0) throw PlatformError(FileErrorText(what, path, errno));
+    return fd;
+}
+
+std::string SearchPath() {
+    const char* path = std::getenv("PATH");
+    return path != nullptr ? path : DefaultSearchPath;
+}
+
+void WriteAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // a terminal that is gone needs no text
+        text.remove_prefix(static_cast<size_t>(n));
+    }
+}
+
+// While the shell runs, the terminal's signal keys are its own. ORBLIS ignores
+// SIGINT and SIGQUIT as system() does, and SIGTSTP too: a shell without job
+// control leaves ORBLIS in the terminal's foreground group, and a Ctrl+Z there
+// would stop ORBLIS (and bring curses back onto the shell's screen).
+class TerminalSignalsIgnored {
+public:
+    TerminalSignalsIgnored() {
+        IgnoreTerminalSignals(true);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGTSTP, &ignore, &suspendBefore_);
+    }
+    ~TerminalSignalsIgnored() {
+        ::sigaction(SIGTSTP, &suspendBefore_, nullptr);
+        IgnoreTerminalSignals(false);
+    }
+    TerminalSignalsIgnored(const TerminalSignalsIgnored&) = delete;
+    TerminalSignalsIgnored& operator=(const TerminalSignalsIgnored&) = delete;
+
+private:
+    struct sigaction suspendBefore_ {};
+};
+
+// A shell with job control moves itself into a process group of its own and
+// gives the terminal back when it ends; one that was killed does not, so
+// ORBLIS takes the terminal's foreground back itself. SIGTTOU is blocked, since
+// a process outside the foreground group that sets it would be stopped.
+void TakeForeground() {
+    if (!::isatty(STDIN_FILENO)) return;
+    const pid_t group = ::getpgrp();
+    if (::tcgetpgrp(STDIN_FILENO) == group) return;
+    sigset_t block;
+    sigset_t before;
+    sigemptyset(&block);
+    sigaddset(&block, SIGTTOU);
+    ::sigprocmask(SIG_BLOCK, &block, &before);
+    ::tcsetpgrp(STDIN_FILENO, group);
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+bool IsExecutableFile(const std::string& path) {
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+}
+
+// The user's shell as a path; a bare name in $SHELL is looked for on PATH.
+// Throws when it cannot be run.
+std::string ChooseShell() {
+    const char* variable = std::getenv("SHELL");
+    const std::string shell = variable != nullptr && *variable != '\0' ? variable : DefaultShell;
+    if (shell.find('/') == std::string::npos) {
+        if (auto found = FindProgram(shell, {}, SearchPath())) return *found;
+        throw PlatformError(FileErrorText("run", shell, ENOENT));
+    }
+    if (::access(shell.c_str(), X_OK) != 0) throw PlatformError(FileErrorText("run", shell, errno));
+    if (!IsExecutableFile(shell)) throw PlatformError(FileErrorText("run", shell, EACCES));
+    return shell;
+}
+
+}  // namespace
+
+std::string ExecutableDirectory() {
+    char path[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return {};
+    const std::string_view text(path, static_cast<size_t>(n));
+    const size_t slash = text.rfind('/');
+    if (slash == std::string_view::npos) return {};
+    return std::string(text.substr(0, slash == 0 ? 1 : slash));
+}
+
+ChildProcesses::ChildProcesses(Terminal& terminal, const Console& model)
+    : terminal_(terminal), model_(model) {}
+
+CommandResult ChildProcesses::Run(std::string_view commandLine) {
+    const std::optional<CommandLine> line = ParseCommandLine(commandLine);
+    if (!line) {
+        throw PlatformError("cannot run " + std::string(commandLine) + ": syntax error");
+    }
+    terminal_.Present();
+
+    ChildSpec spec;
+    spec.Name = line->Program;
+    const std::optional<std::string> path =
+        FindProgram(line->Program, ExecutableDirectory(), SearchPath());
+    if (!path) throw PlatformError(FileErrorText("run", line->Program, ENOENT));
+    spec.Path = *path;
+    spec.Arguments.push_back(*path);
+    spec.Arguments.insert(spec.Arguments.end(), line->Arguments.begin(), line->Arguments.end());
+    spec.OwnGroup = true;
+
+    Descriptor input(OpenOrFail("/dev/null", O_RDONLY, "open"));
+    Descriptor output;
+    if (line->Output) {
+        if (IsNullDevice(*line->Output)) {
+            output.Reset(OpenOrFail("/dev/null", O_WRONLY, "open"));
+        } else {
+            const int mode = line->AppendOutput ? O_APPEND : O_TRUNC;
+            output.Reset(OpenOrFail(*line->Output, O_WRONLY | O_CREAT | mode, "create"));
+        }
+    }
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        throw PlatformError(FileErrorText("run", line->Program, errno));
+    }
+    Descriptor errorRead(pipeEnds[0]);
+    Descriptor errorWrite(pipeEnds[1]);
+    spec.Input = input.Get();
+    spec.Output = output.Get();
+    spec.Error = errorWrite.Get();
+
+    const pid_t pid = Spawn(std::move(spec));
+    // Only the child may hold the writing end now, so the read below ends
+    // when the child does.
+    errorWrite.Reset();
+    input.Reset();
+    output.Reset();
+    std::string firstLine = ReadFirstLine(errorRead.Get());
+    CommandResult result;
+    result.ExitStatus = WaitForExit(pid, line->Program);
+    result.FirstErrorLine = Utf8ToShiftJis(firstLine);
+    return result;
+}
+
+void ChildProcesses::RunInteractive() {
+    const std::string shell = ChooseShell();
+    ShellStartup startup(shell);
+
+    terminal_.Suspend();
+    std::string rows;
+    for (int row = 1; row < model_.CursorRow(); ++row) {
+        rows += RowText(model_, row);
+        rows += '\n';
+    }
+    std::fflush(stdout);
+    WriteAll(STDOUT_FILENO, rows);
+
+    {
+        TerminalSignalsIgnored ignored;
+        ChildSpec spec;
+        spec.Path = shell;
+        spec.Name = shell;
+        spec.Arguments = startup.Arguments();
+        spec.Settings = startup.Settings();
+        const pid_t pid = Spawn(std::move(spec));
+        WaitForExit(pid, shell);
+        TakeForeground();
+    }
+    terminal_.Resume();
+}
+
+}  // namespace orblis::platform

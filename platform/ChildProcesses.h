@@ -1,0 +1,46 @@
+#pragma once
+
+// The command interpreter on Linux: DOS command lines run as child processes
+// without a shell, and the user's own shell for the command shell command.
+//
+// Run starts the program of the line (looked for beside the orblis executable,
+// then on PATH) in a process group of its own, so that keys typed meanwhile
+// stay in the terminal for ORBLIS; its standard input is the null device, its
+// standard output goes where the line sends it, and its standard error is read
+// to the end while it runs. A forced stop pressed meanwhile stays marked.
+//
+// RunInteractive gives the terminal back (Terminal::Suspend), shows the model's
+// rows above the cursor as text, runs the shell in the foreground with the
+// terminal's signal keys ignored by ORBLIS, then takes the terminal back
+// (Terminal::Resume), which redraws it whole.
+
+#include <string>
+
+#include "platform/Platform.h"
+#include "platform/Terminal.h"
+#include "screen/Console.h"
+
+namespace orblis::platform {
+
+class ChildProcesses : public CommandInterpreter {
+public:
+    ChildProcesses(Terminal& terminal, const Console& model);
+
+    // Throws PlatformError "cannot run NAME: reason" when the program cannot
+    // be found or started, and "cannot create NAME: reason" when the file its
+    // output is sent to cannot be made.
+    CommandResult Run(std::string_view commandLine) override;
+    // The user's $SHELL, else /bin/sh. Throws PlatformError "cannot run PATH:
+    // reason" when it cannot be started.
+    void RunInteractive() override;
+
+private:
+    Terminal& terminal_;
+    const Console& model_;
+};
+
+// The directory of the running executable, from /proc/self/exe; empty when it
+// cannot be told.
+std::string ExecutableDirectory();
+
+}  // namespace orblis::platform
