@@ -1,0 +1,142 @@
+#include "tests/reader/KelvarRun.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "tests/reader/Bytes.h"
+
+namespace kelvar::testing {
+
+namespace fs = std::filesystem;
+
+void WriteAll(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    ASSERT_TRUE(out.good()) << path;
+}
+
+void WriteAt(const fs::path& path, uint64_t offset, const std::string& bytes) {
+    const int fd = open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0) << path;
+    ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)),
+              static_cast<ssize_t>(bytes.size()));
+    close(fd);
+}
+
+std::string RandomBytes(size_t size, unsigned seed) {
+    std::mt19937 generator(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(generator());
+    return bytes;
+}
+
+std::set<std::string> Names(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+Outcome RunProgram(const fs::path& dir, const std::vector<std::string>& args,
+                   const RunOptions& options, const fs::path& scratch) {
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        if (std::strncmp(*variable, "KELVAR_DISC=", 12) != 0) environment.push_back(*variable);
+    }
+    if (options.disc) environment.push_back("KELVAR_DISC=" + *options.disc);
+    std::vector<char*> argv, envp;
+    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    for (const auto& variable : environment) envp.push_back(const_cast<char*>(variable.c_str()));
+    envp.push_back(nullptr);
+    const std::string outPath = (scratch / "stdout").string();
+    const std::string errPath = (scratch / "stderr").string();
+
+    const pid_t child = fork();
+    if (child == 0) {
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        umask(options.umask);
+        if (options.fileSizeLimit) {
+            const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+        }
+        if (options.unprivileged && geteuid() == 0) {
+            if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(126);
+        }
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    Outcome outcome;
+    if (child < 0) return outcome;
+    if (options.whileRunning) options.whileRunning(child);
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) return outcome;
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    outcome.out = ReadAll(outPath);
+    outcome.err = ReadAll(errPath);
+    return outcome;
+}
+
+namespace {
+
+uint32_t Le32(const std::string& bytes, size_t at) {
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+}  // namespace
+
+Extent FindExtent(const std::string& image, const std::string& path) {
+    size_t record = 16 * 2048 + 156;
+    Extent extent{int64_t{Le32(image, record + 2)} * 2048, Le32(image, record + 10)};
+    std::istringstream parts(path);
+    std::string part;
+    while (std::getline(parts, part, '/')) {
+        if (part.empty()) continue;
+        Extent found;
+        for (int64_t at = extent.start; at < extent.start + extent.size;) {
+            const size_t length = static_cast<unsigned char>(image[at]);
+            if (length == 0) {  // records do not cross a block boundary
+                at = (at / 2048 + 1) * 2048;
+                continue;
+            }
+            std::string name = image.substr(at + 33, static_cast<unsigned char>(image[at + 32]));
+            if (const size_t semicolon = name.find(';'); semicolon != std::string::npos) {
+                name.resize(semicolon);
+            }
+            if (name.ends_with('.')) name.pop_back();
+            if (name == part) {
+                found = {int64_t{Le32(image, at + 2)} * 2048, Le32(image, at + 10)};
+                break;
+            }
+            at += static_cast<int64_t>(length);
+        }
+        if (found.start < 0) return found;
+        extent = found;
+    }
+    return extent;
+}
+
+std::string JobLineText(int64_t start, int64_t count, const std::string& target) {
+    const auto item = [](int64_t value) {
+        return (value < 0 ? "-" : " ") + std::to_string(value < 0 ? -value : value) + " ";
+    };
+    return item(1) + " " + item(start) + " " + item(count) + " " + target + "\r\n";
+}
+
+}  // namespace kelvar::testing

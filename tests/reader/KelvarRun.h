@@ -1,0 +1,64 @@
+#pragma once
+
+// Running the real kelvar binary in tests, and the images and job files it is
+// run on.
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace kelvar::testing {
+
+// Writes bytes as the whole of the file at path.
+void WriteAll(const std::filesystem::path& path, const std::string& bytes);
+
+// Writes bytes into path at offset, leaving the rest of the file as it is.
+void WriteAt(const std::filesystem::path& path, uint64_t offset, const std::string& bytes);
+
+// size bytes of a generator seeded with seed: the same bytes for the same seed.
+std::string RandomBytes(size_t size, unsigned seed);
+
+// The names in dir, hidden ones included.
+std::set<std::string> Names(const std::filesystem::path& dir);
+
+struct Outcome {
+    int status = -1;  // the exit status, or 128 + the signal that ended it
+    std::string out;
+    std::string err;
+};
+
+struct RunOptions {
+    std::optional<std::string> disc;  // KELVAR_DISC; unset without a value
+    mode_t umask = 022;
+    std::optional<rlim_t> fileSizeLimit;
+    bool unprivileged = false;                // as nobody, when the tests run as root
+    std::function<void(pid_t)> whileRunning;  // called once the program has started
+};
+
+// Runs the program args[0] with args in dir and waits for it; its standard
+// output and error are collected in files of scratch, outside dir.
+Outcome RunProgram(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                   const RunOptions& options, const std::filesystem::path& scratch);
+
+// Where one file's data lies in an ISO 9660 image.
+struct Extent {
+    int64_t start = -1;  // disc byte offset; -1 when there is no such file
+    int64_t size = -1;
+};
+
+// Finds a file of the image by its path of ISO 9660 identifiers (without the
+// version suffix and the dot of an empty extension), walking the directory
+// records from the primary volume descriptor's root record.
+Extent FindExtent(const std::string& image, const std::string& path);
+
+// One job line as the browser writes it, CR LF included.
+std::string JobLineText(int64_t start, int64_t count, const std::string& target);
+
+}  // namespace kelvar::testing
