@@ -60,7 +60,7 @@ protected:
     std::filesystem::path image = dir / "disc.iso";
 };
 
-TEST_F(RealImagesTest, SampleImageHoldsTheRootWhereOrblisLooksAndStaysReadable) {
+TEST_F(RealImagesTest, SampleImageHoldsThePathTableAtBlock18AndStaysReadable) {
     WriteSampleTree(tree);
     IsoOptions options;
     options.RockRidge = true;

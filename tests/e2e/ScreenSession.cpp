@@ -393,10 +393,15 @@ ScreenCell ScreenSession::Cell(int row, int col) const {
         throw std::out_of_range("ScreenSession::Cell(" + std::to_string(row) + ", " +
                                 std::to_string(col) + ") is off the screen");
     }
-    if (cell.chars[0] == uint32_t(-1)) {
+    if (cell.chars[0] == uint32_t(-1) && col > 1) {
+        // libvterm keeps no pen of its own for the right half of a wide
+        // character; it shows in the pen of the left half.
+        result = Cell(row, col - 1);
         result.Text.clear();
         result.Width = 0;
-    } else if (cell.chars[0] == 0) {
+        return result;
+    }
+    if (cell.chars[0] == 0) {
         result.Text = " ";
         result.Width = 1;
     } else {
@@ -412,11 +417,16 @@ ScreenCell ScreenSession::Cell(int row, int col) const {
     return result;
 }
 
-std::string ScreenSession::Row(int row, bool trim) const {
+std::string ScreenSession::Text(int row, int first, int last) const {
     std::string text;
-    for (int col = 1; col <= cols_; ++col) {
+    for (int col = first; col <= last && col <= cols_; ++col) {
         text += Cell(row, col).Text;
     }
+    return text;
+}
+
+std::string ScreenSession::Row(int row, bool trim) const {
+    std::string text = Text(row, 1, cols_);
     if (trim) {
         text.erase(text.find_last_not_of(' ') + 1);
     }

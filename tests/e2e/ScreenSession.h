@@ -154,6 +154,9 @@ public:
     // The row as UTF-8: each character once (a wide one for its two cells),
     // empty cells as blanks; trim drops the trailing blanks.
     std::string Row(int row, bool trim = false) const;
+    // Columns first to last of the row, the same way (a wide character that
+    // starts at last is taken whole).
+    std::string Text(int row, int first, int last) const;
     std::vector<std::string> Screen(bool trim = false) const;
     ScreenCell Cell(int row, int col) const;
     // One hex digit (0-9, A-F) per column: ColourCode of each cell of the row
@@ -163,6 +166,9 @@ public:
     std::pair<int, int> Cursor() const;
     bool AlternateScreen() const { return altScreen_; }
     bool Running() const { return !status_.has_value(); }
+    // The program's process id (it leads a session and process group of its
+    // own), for sending it signals.
+    int Pid() const { return pid_; }
     // Every byte the program has written so far.
     const std::string& RawOutput() const { return raw_; }
     // The whole screen with row numbers and the cursor, for failure messages.
