@@ -136,22 +136,21 @@ std::optional<std::string> FindBeside(const std::string& sheet, const std::strin
     }
     std::string relative = name;
     std::replace(relative.begin(), relative.end(), '\\', '/');
-    const bool absolute =
-        relative.starts_with("/") || (relative.size() >= 2 && relative[1] == ':' &&
-                                      std::isalpha(static_cast<unsigned char>(relative[0])));
+    const bool drive = relative.size() >= 2 && relative[1] == ':' &&
+                       std::isalpha(static_cast<unsigned char>(relative[0]));
     std::vector<std::string> parts;
-    size_t start = absolute && relative[0] != '/' ? 2 : 0;
+    size_t start = drive ? 2 : 0;
     while (start <= relative.size()) {
         size_t end = relative.find('/', start);
         if (end == std::string::npos) end = relative.size();
         if (end > start) parts.push_back(relative.substr(start, end - start));
         start = end + 1;
     }
-    if (parts.empty()) return std::nullopt;
-    if (!absolute) {
-        if (auto found = FindParts(folder, parts)) return found;
+    // A name of the machine the sheet was made on (C:\Rips\Disc\game.bin)
+    // is looked for beside the sheet with ever fewer of its leading folders.
+    for (size_t first = 0; first < parts.size(); ++first) {
+        if (auto found = FindParts(folder, {parts.begin() + first, parts.end()})) return found;
     }
-    if (parts.size() > 1 || absolute) return FindParts(folder, {parts.back()});
     return std::nullopt;
 }
 

@@ -49,11 +49,12 @@ private:
 std::string ReadDescriptor(const std::string& path, const std::string& what, size_t limit);
 
 // Where the file that a sheet or descriptor at sheet names as name lies: name
-// taken beside the sheet (a relative name with its folders, "/" or "\"
-// between them; of an absolute or drive-letter name only its last part),
-// each part matched without regard to ASCII letter case where the exact name
-// is missing (the first in byte order when several match), and last the bare
-// file name beside the sheet. Nothing when no regular file matches.
+// taken beside the sheet with its folders ("/" or "\" between them; an
+// absolute or drive-letter name too is taken beside the sheet), then with
+// ever fewer of its leading folders down to the bare file name; each part
+// matched without regard to ASCII letter case where the exact name is missing
+// (the first in byte order when several match). Nothing when no regular file
+// matches.
 std::optional<std::string> FindBeside(const std::string& sheet, const std::string& name);
 
 // text as a message shows a name taken from an image: in double quotes, with
