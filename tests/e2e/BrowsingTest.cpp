@@ -209,7 +209,10 @@ TEST_F(BrowsingTest, TheFileListHoldsReplayableLinesForTheTaggedFiles) {
 TEST_F(BrowsingTest, TheCommandShellComesBackToTheSameScreen) {
     volume = "SAMPLE_VOLUME";
     FinishedScreen expected = MakeSampleDisc();
-    auto session = StartOrblis();
+    // Keys typed before the shell has its prompt up can reach the terminal
+    // while it is still in ORBLIS's raw mode, where a CR does not end a line;
+    // so each command waits for the prompt.
+    auto session = StartOrblis(25, 80, {{"PS1", "shell-prompt> "}});
     ASSERT_TRUE(WaitForBrowsingScreen(*session)) << session->Dump();
     Down(*session, 4);
     session->SendKeys(keys::Tab);
@@ -225,12 +228,14 @@ TEST_F(BrowsingTest, TheCommandShellComesBackToTheSameScreen) {
         ASSERT_TRUE(session->WaitForText(1, "ORBLISに戻るにはEXITと入力してください。"))
             << session->Dump();
         EXPECT_FALSE(session->AlternateScreen());
+        ASSERT_TRUE(session->WaitForText(2, "shell-prompt>")) << session->Dump();
         session->SendKeys("pwd > where.txt\r");
         ASSERT_TRUE(session->WaitFor([&](const ScreenSession&) {
             return std::filesystem::exists(work / "where.txt") &&
                    ReadFile(work / "where.txt") == work.string() + "\n";
         })) << session->Dump();
         std::filesystem::remove(work / "where.txt");
+        ASSERT_TRUE(session->WaitForText(3, "shell-prompt>")) << session->Dump();
         session->SendKeys(exit);
         ASSERT_TRUE(WaitForBrowsingScreen(*session)) << session->Dump();
         EXPECT_TRUE(ShowsScreen(*session, expected));
