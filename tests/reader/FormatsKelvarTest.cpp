@@ -1,0 +1,132 @@
+// The real kelvar, given KELVAR_DISC naming an image in a raw-sector form,
+// leaves the same dump and copies, and says the same, as with the .iso that
+// the image was made from; an image it cannot serve is named in its message.
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "tests/fixtures/RawImages.h"
+#include "tests/reader/Bytes.h"
+#include "tests/reader/FormatsSample.h"
+
+namespace kelvar {
+namespace {
+
+namespace fs = std::filesystem;
+namespace fx = orblis::testing;
+using testing::SameBytes;
+using testing::Sample;
+
+std::string JobLine(int64_t start, int64_t count, const std::string& target) {
+    const auto item = [](int64_t value) { return " " + std::to_string(value) + " "; };
+    return item(1) + " " + item(start) + " " + item(count) + " " + target + "\r\n";
+}
+
+struct Outcome {
+    int Status = -1;
+    std::string Err;
+    std::map<std::string, std::string> Files;  // what the run left in its directory
+};
+
+Outcome RunKelvar(const fs::path& work, const fs::path& disc, const std::string& job) {
+    fs::create_directories(work);
+    fx::WriteFile(work / "job.tmp", job);
+    fx::RunOptions options;
+    options.WorkingDirectory = work;
+    options.Environment["KELVAR_DISC"] = disc.string();
+    const auto run = fx::RunProgram({KELVAR_BINARY, "job.tmp"}, options);
+    Outcome outcome{run.Status, run.Err, {}};
+    for (const auto& entry : fs::directory_iterator(work)) {
+        const std::string name = entry.path().filename().string();
+        if (name != "job.tmp") outcome.Files[name] = fx::ReadFile(entry.path());
+    }
+    return outcome;
+}
+
+// The dump of the volume descriptors, two files of the sample tree, a range
+// that begins and ends inside blocks, the whole disc, and a range past its
+// end (an error for that line alone, which writes no file).
+std::string SampleJob() {
+    const auto big = fx::FindEntry(Sample().Iso, "BIG.DAT");
+    const auto readme = fx::FindEntry(Sample().Iso, "README.TXT");
+    const int64_t size = static_cast<int64_t>(Sample().Bytes.size());
+    return JobLine(32808, 4096, "orblis$.dat") +
+           JobLine(int64_t{big.Extent} * 2048, big.Size, "BIG.DAT;1") +
+           JobLine(int64_t{readme.Extent} * 2048, readme.Size, "README.TXT;1") +
+           JobLine(12345, 1'000'001, "ODD.DAT") + JobLine(0, size, "WHOLE.DAT") +
+           JobLine(size - 100, 1000, "PAST.DAT");
+}
+
+class KelvarOnForm : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(KelvarOnForm, CopiesWhatItCopiesFromTheIso) {
+    const std::string& iso = Sample().Bytes;
+    fx::TempDir dir;
+    const std::string form = GetParam();
+    fs::create_directories(dir / "image");
+    fs::path image;
+    if (form == "cue") image = fx::WriteMultiFileCue(dir / "image", iso);
+    if (form == "mode2cue")
+        image = fx::WriteSingleFileCue(dir / "image", iso, fx::RawMode::Mode2Form1);
+    if (form == "ccd") image = fx::WriteCloneCd(dir / "image", iso);
+    if (form == "mds") image = fx::WriteAlcohol(dir / "image", iso);
+    if (form == "nrg") image = fx::WriteNero(dir / "image", iso, fx::NeroFooter::New);
+    if (form == "tao") {
+        image =
+            fx::WriteNero(dir / "image", iso, fx::NeroFooter::Old, fx::NeroWriting::TrackAtOnce);
+    }
+    if (form == "bin") image = fx::WriteBareRaw(dir / "image", iso);
+    ASSERT_FALSE(image.empty());
+
+    const Outcome fromIso = RunKelvar(dir / "iso", Sample().Iso, SampleJob());
+    const Outcome fromForm = RunKelvar(dir / "form", image, SampleJob());
+    EXPECT_EQ(fromIso.Status, 1);
+    EXPECT_EQ(fromIso.Err, "kelvar: PAST.DAT: range past the end of the disc\n");
+    EXPECT_EQ(fromForm.Status, fromIso.Status);
+    EXPECT_EQ(fromForm.Err, fromIso.Err);
+    ASSERT_EQ(fromIso.Files.size(), 5u);
+    for (const auto& [name, bytes] : fromIso.Files) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(fromForm.Files.contains(name));
+        EXPECT_TRUE(SameBytes(fromForm.Files.at(name), bytes));
+    }
+    EXPECT_TRUE(SameBytes(fromIso.Files.at("WHOLE.DAT"), iso));
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, KelvarOnForm,
+                         ::testing::Values("cue", "mode2cue", "ccd", "mds", "nrg", "tao", "bin"));
+
+// kelvar puts its name before the reader's text: an image that cannot be
+// opened fails every line, and a sector of no data fails the line that
+// reads it while the others are done.
+TEST(KelvarOnBadImages, NamesTheImageOrTheSector) {
+    const std::string& iso = Sample().Bytes;
+    fx::TempDir dir;
+    fs::create_directories(dir / "image");
+    const auto cue = fx::WriteMultiFileCue(dir / "image", iso);
+    fs::remove(dir / "image" / "game (Track 1).bin");
+    const Outcome missing = RunKelvar(dir / "missing", cue, JobLine(0, 2048, "A.DAT"));
+    EXPECT_EQ(missing.Status, 1);
+    EXPECT_EQ(missing.Err,
+              "kelvar: " + cue.string() + ": track 1 file \"game (Track 1).bin\" not found\n");
+    EXPECT_TRUE(missing.Files.empty());
+
+    const auto single = fx::WriteSingleFileCue(dir / "image", iso, fx::RawMode::Mode2Form1);
+    std::string bin = fx::ReadFile(dir / "image" / "single.bin");
+    bin.replace(20 * fx::RawSectorSize, fx::RawSectorSize,
+                fx::Form2Sector(20, std::string(2324, 'v')));
+    fx::WriteFile(dir / "image" / "single.bin", bin);
+    const Outcome form2 =
+        RunKelvar(dir / "form2", single,
+                  JobLine(0, 20 * 2048, "BEFORE.DAT") + JobLine(19 * 2048, 4096, "ACROSS.DAT") +
+                      JobLine(21 * 2048, 2048, "AFTER.DAT"));
+    EXPECT_EQ(form2.Status, 1);
+    EXPECT_EQ(form2.Err, "kelvar: ACROSS.DAT: sector 20 is mode 2 form 2\n");
+    EXPECT_EQ(form2.Files.size(), 2u);
+    EXPECT_EQ(form2.Files.at("BEFORE.DAT"), iso.substr(0, 20 * 2048));
+    EXPECT_EQ(form2.Files.at("AFTER.DAT"), iso.substr(21 * 2048, 2048));
+}
+
+}  // namespace
+}  // namespace kelvar
