@@ -1,5 +1,7 @@
 #include "tests/e2e/FinishedScreen.h"
 
+#include <iconv.h>
+
 #include <cstdio>
 
 namespace orblis::testing {
@@ -64,6 +66,28 @@ std::string NameField(const std::string& name) {
         return name.substr(0, 46) + " * ";
     }
     return Padded(name, 49);
+}
+
+// The name as UTF-8 through the CP932 table; as it stands when it is not
+// valid Shift-JIS there.
+std::string FromShiftJis(const std::string& name) {
+    iconv_t cd = iconv_open("UTF-8", "CP932");
+    if (cd == iconv_t(-1)) {
+        return name;
+    }
+    std::string in = name;
+    std::string out(name.size() * 3 + 4, '\0');
+    char* inPtr = in.data();
+    char* outPtr = out.data();
+    size_t inLeft = in.size();
+    size_t outLeft = out.size();
+    const size_t done = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    iconv_close(cd);
+    if (done == size_t(-1) || inLeft != 0) {
+        return name;
+    }
+    out.resize(out.size() - outLeft);
+    return out;
 }
 
 char RowColour(const ListRow& row, bool cursor) {
@@ -139,7 +163,7 @@ std::vector<ListRow> RowsOf(const std::vector<ImageEntry>& entries) {
             row.Name = ParentEntryText;
             row.Directory = true;
         } else {
-            row.Name = entry.Name + (row.Directory ? "\\" : "");
+            row.Name = FromShiftJis(entry.Name) + (row.Directory ? "\\" : "");
         }
         row.Size = entry.Size;
         row.Stamp = entry.StampText();

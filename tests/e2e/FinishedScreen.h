@@ -47,8 +47,9 @@ struct FinishedScreen {
 
 // Rows of the list for the records of an image directory, in their order,
 // with the image's own names, sizes and stamps: the self and parent records
-// by their fixed texts, a directory's name with "\" added. Only ASCII names
-// are turned into text here (tests with other names write their rows out).
+// by their fixed texts, a directory's name with "\" added. Names are turned
+// into text through the CP932 table; one that is not valid Shift-JIS is left
+// as it stands (tests of such names write their rows out).
 std::vector<ListRow> RowsOf(const std::vector<ImageEntry>& entries);
 // FileBytes and FileCount as ORBLIS counts them over those records.
 void CountFiles(const std::vector<ImageEntry>& entries, FinishedScreen& screen);
