@@ -40,6 +40,7 @@ std::string RootFileBytes(int n);
 struct KeyPress {
     KeyPress(const char* bytes) : Bytes(bytes) {}
     KeyPress(std::string bytes) : Bytes(std::move(bytes)) {}
+    KeyPress(std::string_view bytes) : Bytes(bytes) {}
     KeyPress(Key key, bool shift = false) : Named(key), Shift(shift) {}
 
     std::string Bytes;
