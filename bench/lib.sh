@@ -1,0 +1,96 @@
+# Shared by the benchmark scripts (sourced, not run): where things go, how the
+# programs and the test images are made, and how figures are written.
+#
+# Everything is built and written under build-bench/ of the work tree (or
+# $BENCH_BUILD): the programs, the images in bench-data/ (made once, kept for
+# later runs) and each benchmark's figures in results/NAME.txt, one
+# "name value" line per figure, which bench/run-all reads back.
+
+set -euo pipefail
+shopt -s inherit_errexit
+
+BENCH_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+ROOT=$(cd "$BENCH_DIR/.." && pwd)
+BUILD=${BENCH_BUILD:-$ROOT/build-bench}
+DATA=$BUILD/bench-data
+RESULTS=$BUILD/results
+ORBLIS=$BUILD/orblis
+KELVAR=$BUILD/kelvar
+PTYDRIVE=$BUILD/ptydrive
+mkdir -p "$DATA" "$RESULTS"
+
+say() { printf '%s\n' "$*" >&2; }
+
+need() {
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || { say "bench: $tool is missing"; exit 1; }
+    done
+}
+
+# Builds orblis and kelvar (Release) and the pty driver, once per run-all.
+build_programs() {
+    [ -n "${BENCH_BUILT:-}" ] && return
+    need cmake ninja g++ pkg-config
+    if [ ! -f "$BUILD/build.ninja" ]; then
+        cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORBLIS_TESTS=OFF >/dev/null
+    fi
+    cmake --build "$BUILD" --target orblis kelvar >/dev/null
+    if [ ! -x "$PTYDRIVE" ] || [ "$BENCH_DIR/ptydrive.cpp" -nt "$PTYDRIVE" ]; then
+        g++ -std=c++20 -O2 -Wall -Wextra -o "$PTYDRIVE" "$BENCH_DIR/ptydrive.cpp" \
+            $(pkg-config --cflags --libs vterm) -lutil
+    fi
+    export BENCH_BUILT=1
+}
+
+# The image whose root holds one directory, BIG, of 4094 one-byte files: with
+# its own entry and its parent's that is 4096 entries, the most the entry table
+# holds, 228 pages. Plain ISO 9660 by genisoimage.
+big_image() {
+    local image=$DATA/big.iso
+    if [ ! -f "$image" ]; then
+        need genisoimage
+        local tree
+        tree=$(mktemp -d "$DATA/tree.XXXXXX")
+        mkdir "$tree/BIG"
+        (cd "$tree/BIG" && for i in $(seq -w 1 4094); do printf 'x' >"FILE$i.DAT"; done)
+        genisoimage -quiet -o "$image.part" "$tree"
+        mv "$image.part" "$image"
+        rm -rf "$tree"
+    fi
+    printf '%s\n' "$image"
+}
+
+# The project's own small sample image (scripts/make-sample), the baseline.
+sample_image() {
+    local image=$DATA/sample.iso
+    if [ ! -f "$image" ]; then
+        need genisoimage
+        "$ROOT/scripts/make-sample" "$image.part"
+        mv "$image.part" "$image"
+    fi
+    printf '%s\n' "$image"
+}
+
+# "Maximum resident set size" of a /usr/bin/time -v report, in kilobytes.
+max_rss() { awk -F': *' '/Maximum resident set size/ { print $2 }' "$1"; }
+
+# One figure of a hyperfine CSV export (commands named with -n, no commas), in
+# seconds: column mean, stddev, median, user, system, min or max.
+hyperfine_stat() {  # FILE NAME COLUMN
+    awk -F, -v name="$2" -v column="$3" '
+        NR == 1 { for (i = 1; i <= NF; i++) index_of[$i] = i; next }
+        $1 == name { print $(index_of[column]) }' "$1"
+}
+
+# A fresh results file for one benchmark; figures go in with record.
+start_results() {
+    RESULT_FILE=$RESULTS/$1.txt
+    : >"$RESULT_FILE"
+    record machine "$(nproc)cpu"
+    record date "$(date -u +%Y-%m-%dT%H:%MZ)"
+}
+record() { printf '%s %s\n' "$1" "$2" >>"$RESULT_FILE"; }
+value() { awk -v k="$2" '$1 == k { print $2 }' "$RESULTS/$1.txt"; }
+
+# a / b with two decimals.
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) print "n/a"; else printf "%.2f\n", a / b }'; }
