@@ -191,7 +191,9 @@ ScreenSession::~ScreenSession() {
 
 void ScreenSession::WriteToProgram(const char* bytes, size_t length, void* self) {
     auto* session = static_cast<ScreenSession*>(self);
-    while (length > 0 && session->master_ >= 0) {
+    // A program that never reads its input must not hang the test.
+    const auto deadline = Clock::now() + DefaultTimeout;
+    while (length > 0 && session->master_ >= 0 && Clock::now() < deadline) {
         const ssize_t n = ::write(session->master_, bytes, length);
         if (n > 0) {
             bytes += n;
@@ -282,6 +284,9 @@ void ScreenSession::Resize(int rows, int cols) {
 
 bool ScreenSession::Pump(std::chrono::milliseconds timeout) {
     if (ptyClosed_) {
+        // Nothing more can come; wait the time out so that callers polling
+        // for the program's end do not spin.
+        ::poll(nullptr, 0, int(timeout.count()));
         return false;
     }
     pollfd fd{master_, POLLIN, 0};
@@ -291,7 +296,9 @@ bool ScreenSession::Pump(std::chrono::milliseconds timeout) {
     }
     bool got = false;
     char buffer[65536];
-    for (;;) {
+    // Bounded, so that a program that writes without pause still lets the
+    // caller look at the screen between chunks.
+    for (int chunks = 0; chunks < 16; ++chunks) {
         const ssize_t n = ::read(master_, buffer, sizeof buffer);
         if (n > 0) {
             raw_.append(buffer, size_t(n));
