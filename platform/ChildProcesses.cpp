@@ -55,7 +55,7 @@ private:
     int fd_;
 };
 
-struct ChildSpec {
+struct ChildLaunch {
     std::string Path;                    // the file to run
     std::string Name;                    // what an error names
     std::vector<std::string> Arguments;  // argv, argv[0] first
@@ -88,18 +88,18 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
     return pointers;
 }
 
-pid_t Spawn(ChildSpec spec) {
+pid_t Spawn(ChildLaunch launch) {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attributes);
     // The descriptors are close-on-exec; their copies on 0, 1 and 2 are not.
-    const int wanted[3] = {spec.Input, spec.Output, spec.Error};
+    const int wanted[3] = {launch.Input, launch.Output, launch.Error};
     for (int target = 0; target < 3; ++target) {
         if (wanted[target] >= 0) posix_spawn_file_actions_adddup2(&actions, wanted[target], target);
     }
     short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
-    if (spec.OwnGroup) {
+    if (launch.OwnGroup) {
         flags |= POSIX_SPAWN_SETPGROUP;
         posix_spawnattr_setpgroup(&attributes, 0);
     }
@@ -112,15 +112,15 @@ pid_t Spawn(ChildSpec spec) {
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attributes, &none);
 
-    std::vector<std::string> environment = ChildEnvironment(spec.Settings);
-    std::vector<char*> argv = Pointers(spec.Arguments);
+    std::vector<std::string> environment = ChildEnvironment(launch.Settings);
+    std::vector<char*> argv = Pointers(launch.Arguments);
     std::vector<char*> envp = Pointers(environment);
     pid_t pid = -1;
     const int error =
-        posix_spawn(&pid, spec.Path.c_str(), &actions, &attributes, argv.data(), envp.data());
+        posix_spawn(&pid, launch.Path.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    if (error != 0) throw PlatformError(FileErrorText("run", spec.Name, error));
+    if (error != 0) throw PlatformError(FileErrorText("run", launch.Name, error));
     return pid;
 }
 
@@ -258,15 +258,15 @@ CommandResult ChildProcesses::Run(std::string_view commandLine) {
     }
     terminal_.Present();
 
-    ChildSpec spec;
-    spec.Name = line->Program;
+    ChildLaunch launch;
+    launch.Name = line->Program;
     const std::optional<std::string> path =
         FindProgram(line->Program, ExecutableDirectory(), SearchPath());
     if (!path) throw PlatformError(FileErrorText("run", line->Program, ENOENT));
-    spec.Path = *path;
-    spec.Arguments.push_back(*path);
-    spec.Arguments.insert(spec.Arguments.end(), line->Arguments.begin(), line->Arguments.end());
-    spec.OwnGroup = true;
+    launch.Path = *path;
+    launch.Arguments.push_back(*path);
+    launch.Arguments.insert(launch.Arguments.end(), line->Arguments.begin(), line->Arguments.end());
+    launch.OwnGroup = true;
 
     Descriptor input(OpenOrFail("/dev/null", O_RDONLY, "open"));
     Descriptor output;
@@ -284,11 +284,11 @@ CommandResult ChildProcesses::Run(std::string_view commandLine) {
     }
     Descriptor errorRead(pipeEnds[0]);
     Descriptor errorWrite(pipeEnds[1]);
-    spec.Input = input.Get();
-    spec.Output = output.Get();
-    spec.Error = errorWrite.Get();
+    launch.Input = input.Get();
+    launch.Output = output.Get();
+    launch.Error = errorWrite.Get();
 
-    const pid_t pid = Spawn(std::move(spec));
+    const pid_t pid = Spawn(std::move(launch));
     // Only the child may hold the writing end now, so the read below ends
     // when the child does.
     errorWrite.Reset();
@@ -316,12 +316,12 @@ void ChildProcesses::RunInteractive() {
 
     {
         TerminalSignalsIgnored ignored;
-        ChildSpec spec;
-        spec.Path = shell;
-        spec.Name = shell;
-        spec.Arguments = startup.Arguments();
-        spec.Settings = startup.Settings();
-        const pid_t pid = Spawn(std::move(spec));
+        ChildLaunch launch;
+        launch.Path = shell;
+        launch.Name = shell;
+        launch.Arguments = startup.Arguments();
+        launch.Settings = startup.Settings();
+        const pid_t pid = Spawn(std::move(launch));
         WaitForExit(pid, shell);
         TakeForeground();
     }
