@@ -448,7 +448,7 @@ int NavigateMode(const std::string& workdir, int n, const std::string& jobCopy,
     Session s(workdir, argv);
     WaitRoot(s);
     s.Settle();
-    std::vector<double> enter, back, enterCpu;
+    std::vector<double> enter, back, enterCpu, backCpu;
     for (int i = 0; i < n; ++i) {
         MoveTo(s, 2, Down);
         MoveTo(s, 3, Down);
@@ -461,11 +461,13 @@ int NavigateMode(const std::string& workdir, int n, const std::string& jobCopy,
         enter.push_back(Ms(s.LastOutput() - start));
         enterCpu.push_back(double(CpuNs(s.Pid()) - cpu) / 1e6);
         if (i == n - 1) break;  // the last Enter's job file is kept
+        cpu = CpuNs(s.Pid());
         start = Clock::now();
         s.Send(Backspace);
         WaitRoot(s);
         s.Settle();
         back.push_back(Ms(s.LastOutput() - start));
+        backCpu.push_back(double(CpuNs(s.Pid()) - cpu) / 1e6);
     }
     {
         std::ifstream in(workdir + "/orblis$.tmp", std::ios::binary);
@@ -477,7 +479,10 @@ int NavigateMode(const std::string& workdir, int n, const std::string& jobCopy,
     Print("enter_ms_min", *std::min_element(enter.begin(), enter.end()));
     Print("enter_ms_max", *std::max_element(enter.begin(), enter.end()));
     Print("enter_cpu_ms_median", Median(enterCpu));
-    if (!back.empty()) Print("back_ms_median", Median(back));
+    if (!back.empty()) {
+        Print("back_ms_median", Median(back));
+        Print("back_cpu_ms_median", Median(backCpu));
+    }
 
     const long long cpu = CpuNs(s.Pid());
     const long long ticks = CpuTicks(s.Pid());
