@@ -19,7 +19,8 @@ inline constexpr std::string_view ReaderRedirection = ">nul";
 // A number item: " " or "-", the digits, one trailing space.
 Bytes NumberItem(int64_t value);
 // lead, start and count as number items each followed by one space, then the
-// target; without the line end (TextFile::WriteLine adds it). Each CR or LF
+// target, in which a CR, an LF and an end-of-text byte 0x1A are each written
+// as "_"; without the line end (TextFile::WriteLine adds it). Each CR or LF
 // byte of the target is written as "_", so that a name from the disc can never
 // split the line into two jobs; every other byte stays as it is.
 Bytes JobLine(int64_t lead, int64_t start, int64_t count, std::string_view target);

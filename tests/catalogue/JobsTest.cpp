@@ -47,8 +47,8 @@ TEST(JobLineTest, Lines) {
          " 1   8796093020160   4294967295  X"},
         {"CR and LF of a target become _", 0, 1, "EVIL\r\n 1   0   9  x",
          " 1   0   1  EVIL__ 1   0   9  x"},
-        {"a lone LF and other control bytes", 0, 1, "A\nB\x1B[2J\t\x1A",
-         " 1   0   1  A_B\x1B[2J\t\x1A"},
+        {"a lone LF and other control bytes", 0, 1, "A\nB\x1B[2J\t", " 1   0   1  A_B\x1B[2J\t"},
+        {"the end-of-text byte becomes _", 0, 1, "A\x1A.TXT;1\x1A", " 1   0   1  A_.TXT;1_"},
         {"other bytes stay as they are", 0, 1, Bytes("\x81\x5C/..;1 \0", 10),
          Bytes(" 1   0   1  \x81\x5C/..;1 \0", 22)},
     };
@@ -167,6 +167,18 @@ TEST(RunReaderTest, AJobFileThatCannotBeWrittenIsAPlatformError) {
         EXPECT_STREQ(error.what(), "cannot create orblis$.tmp: Read-only file system");
     }
     EXPECT_EQ(rig.Reader.Runs(), 0);
+}
+
+// An append starts at an end-of-text byte near the end of the list file, so
+// one left in a listed name would cut that line short at the next append.
+TEST(JobLineTest, AnEndOfTextByteInANameLeavesTheListFileWhole) {
+    FakeFiles files;
+    for (const char* name : {"A\x1A.TXT;1", "B.TXT;1"}) {
+        auto file = files.AppendTextFile(ListFileName);
+        file->WriteLine(JobLine(1, 2048, 5, name));
+        file->Close();
+    }
+    EXPECT_EQ(files.Content(ListFileName), " 1   2048   5  A_.TXT;1\r\n 1   2048   5  B.TXT;1\r\n");
 }
 
 // The hardening of the target seen from the reader's side: a name from the
