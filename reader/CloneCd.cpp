@@ -93,12 +93,13 @@ public:
         }
         int64_t value = 0;
         bool good = !text.empty() && text.size() <= 9;
-        for (const char c : text) {
+        for (size_t i = 0; good && i < text.size(); ++i) {
+            const char c = text[i];
             const int digit = c >= '0' && c <= '9'   ? c - '0'
                               : c >= 'a' && c <= 'f' ? c - 'a' + 10
                               : c >= 'A' && c <= 'F' ? c - 'A' + 10
                                                      : 99;
-            if (digit >= base) good = false;
+            good = digit < base;
             value = value * base + digit;
         }
         if (!good || value > AddressLimit) {

@@ -58,8 +58,9 @@ std::string ReadDescriptor(const std::string& path, const std::string& what, siz
 std::optional<std::string> FindBeside(const std::string& sheet, const std::string& name);
 
 // text as a message shows a name taken from an image: in double quotes, with
-// control bytes, '"' and '\' written as \xNN so that no byte of the image
-// reaches a terminal raw.
+// well-formed UTF-8 characters as they are and every other byte (control
+// characters, '"', '\', bytes of no UTF-8 character such as Shift-JIS)
+// written as \xNN, so that no byte of the image reaches a terminal raw.
 std::string Quoted(std::string_view text);
 
 // The image's path with its extension (if any) replaced by extension.

@@ -68,6 +68,14 @@ const Case Cases[] = {
     {"CueFileMissing",
      [](auto& dir) { return Sheet(dir, std::string(Track1) + "INDEX 01 00:00:00\n"); },
      [](const fs::path&) { return "track 1 file \"game (Track 1).bin\" not found"; }},
+    // Names keep their UTF-8 and lose every other byte to an escape.
+    {"CueFileNameShownSafely",
+     [](auto& dir) {
+         return Sheet(dir,
+                      "FILE \"ゲーム\x83Q\xC2\x9B[2J.bin\" BINARY\nTRACK 01 MODE1/2352\n"
+                      "INDEX 01 00:00:00\n");
+     },
+     [](const fs::path&) { return "track 1 file \"ゲーム\\x83Q\\xC2\\x9B[2J.bin\" not found"; }},
     {"CueNoDataTrack",
      [](auto& dir) {
          dir.Write("a.bin", fx::AudioData(10, 1));
@@ -193,6 +201,14 @@ const Case Cases[] = {
          return dir.Write("clone.ccd", "[Entry 0]\nPoint=0x01\nControl=0x04\nPLBA=999999999\n");
      },
      [](const fs::path&) { return "[ENTRY 0] PLBA has the bad value \"999999999\""; }},
+    {"CloneCdOverlongNumber",
+     [](auto& dir) {
+         return dir.Write("clone.ccd", "[Entry 0]\nPoint=0x01\nControl=0x04\nPLBA=" +
+                                           std::string(30, '9') + "\n");
+     },
+     [](const fs::path&) {
+         return "[ENTRY 0] PLBA has the bad value \"" + std::string(30, '9') + "\"";
+     }},
     {"CloneCdNotIni", [](auto& dir) { return dir.Write("clone.ccd", "garbage\n"); },
      [](const fs::path&) {
          return "line 1: \"garbage\" is neither a [section] nor a key=value line of one";
