@@ -61,6 +61,20 @@ const Form Forms[] = {
      [](auto& dir, auto& iso) { return fx::WriteBareRaw(dir, iso, "bare.img", true); }, -1},
     {"BareRawNamedIso", [](auto& dir, auto& iso) { return fx::WriteBareRaw(dir, iso, "raw.iso"); },
      -1},
+    // Forms told by their content where the name says another.
+    {"NeroNamedIso",
+     [](auto& dir, auto& iso) {
+         const auto nrg = fx::WriteNero(dir, iso, fx::NeroFooter::New);
+         fs::rename(nrg, dir / "nero.iso");
+         return dir / "nero.iso";
+     },
+     -1},
+    {"PlainIsoNamedBin",
+     [](auto& dir, auto& iso) {
+         fx::WriteFile(dir / "plain.bin", iso);
+         return dir / "plain.bin";
+     },
+     0},
 };
 
 class ServedBytes : public ::testing::TestWithParam<Form> {};
@@ -120,6 +134,17 @@ TEST(CueSheetFiles, AreFoundAndReadAsTheSheetSays) {
         const auto disc = OpenDisc(sheet.string());
         EXPECT_TRUE(SameBytes(testing::ReadWhole(*disc), iso));
     }
+}
+
+// Only the files of the data track are opened: a sheet whose audio files
+// are gone (converted, or never copied) still serves the data track.
+TEST(CueSheetFiles, MissingAudioFilesDoNotMatter) {
+    const std::string& iso = Sample().Bytes;
+    fx::TempDir dir;
+    const auto cue = fx::WriteMultiFileCue(dir.Path(), iso);
+    fs::remove(dir / "game (Track 2).bin");
+    fs::remove(dir / "game (Track 3).bin");
+    EXPECT_TRUE(SameBytes(testing::ReadWhole(*OpenDisc(cue.string())), iso));
 }
 
 // A data track whose sheet goes on into a second file before the next track
