@@ -16,7 +16,10 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 kelvar=${1:-}
 size_mb=${2:-200}
 
-if [ -z "$kelvar" ]; then
+if [ -n "$kelvar" ]; then
+    # The timed commands run in directories of their own.
+    kelvar=$(cd "$(dirname "$kelvar")" && pwd)/$(basename "$kelvar")
+else
     cmake -S "$here" -B "$here/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DORBLIS_TESTS=OFF >/dev/null
     cmake --build "$here/build-bench" --target kelvar >/dev/null
