@@ -85,18 +85,23 @@ TEST_F(BrowsingTest, MovesDownThreeLevelsAndBackByEveryRoute) {
     session->SendKeys(keys::Enter);
     ASSERT_TRUE(ShowsDirectory(*session, "LEVEL1/LEVEL2/LEVEL3", ":\\LEVEL1\\LEVEL2\\LEVEL3\\"));
 
-    // Return on a file and on the self entry does nothing.
+    // Return on a file and on the self entry does nothing; the tag set last
+    // shows when the keys before it have all been handled.
     Down(*session, 2);
     session->SendKeys(keys::Enter);
     session->SendKey(Key::Up);
     session->SendKey(Key::Up);
     session->SendKeys(keys::Enter);
-    ASSERT_TRUE(session->WaitFor([](const ScreenSession& s) {
-        return s.Cell(7, 4).ColourCode() == 11 && s.Cell(9, 4).ColourCode() == 2;
-    })) << session->Dump();
+    Down(*session, 2);
+    session->SendKeys(keys::Tab);
+    ASSERT_TRUE(session->WaitForText(9, "→ DEEP.TXT;1")) << session->Dump();
     ASSERT_TRUE(session->WaitStable());
-    EXPECT_TRUE(ShowsScreen(
-        *session, DirectoryScreen("LEVEL1/LEVEL2/LEVEL3", ":\\LEVEL1\\LEVEL2\\LEVEL3\\")));
+    FinishedScreen deepest = DirectoryScreen("LEVEL1/LEVEL2/LEVEL3", ":\\LEVEL1\\LEVEL2\\LEVEL3\\");
+    deepest.CursorRow = 3;
+    deepest.Rows[2].Tagged = true;
+    deepest.TaggedBytes = 6;
+    deepest.TaggedCount = 1;
+    EXPECT_TRUE(ShowsScreen(*session, deepest));
 
     session->SendKeys(keys::Backspace);
     ASSERT_TRUE(ShowsDirectory(*session, "LEVEL1/LEVEL2", ":\\LEVEL1\\LEVEL2\\"));
@@ -225,17 +230,21 @@ TEST_F(BrowsingTest, TheCommandShellComesBackToTheSameScreen) {
          std::vector<std::string>{"EXIT\r", "exit\r", "Exit\r", keys::Ctrl('d')}) {
         SCOPED_TRACE(exit);
         session->SendKey(Key::F3);
-        ASSERT_TRUE(session->WaitForText(1, "ORBLISに戻るにはEXITと入力してください。"))
-            << session->Dump();
-        EXPECT_FALSE(session->AlternateScreen());
-        ASSERT_TRUE(session->WaitForText(2, "shell-prompt>")) << session->Dump();
+        // The normal screen keeps the earlier rounds: look at the cursor's row.
+        ASSERT_TRUE(session->WaitFor([](const ScreenSession& s) {
+            const auto [row, col] = s.Cursor();
+            return !s.AlternateScreen() && row > 1 && col == 15 &&
+                   s.Row(row, true) == "shell-prompt>" &&
+                   s.Row(row - 1, true) == "ORBLISに戻るにはEXITと入力してください。";
+        })) << session->Dump();
+        const int promptRow = session->Cursor().first;
         session->SendKeys("pwd > where.txt\r");
-        ASSERT_TRUE(session->WaitFor([&](const ScreenSession&) {
+        ASSERT_TRUE(session->WaitFor([&](const ScreenSession& s) {
             return std::filesystem::exists(work / "where.txt") &&
-                   ReadFile(work / "where.txt") == work.string() + "\n";
+                   ReadFile(work / "where.txt") == work.string() + "\n" &&
+                   s.Cursor() == std::make_pair(promptRow + 1, 15);
         })) << session->Dump();
         std::filesystem::remove(work / "where.txt");
-        ASSERT_TRUE(session->WaitForText(3, "shell-prompt>")) << session->Dump();
         session->SendKeys(exit);
         ASSERT_TRUE(WaitForBrowsingScreen(*session)) << session->Dump();
         EXPECT_TRUE(ShowsScreen(*session, expected));
