@@ -9,8 +9,9 @@
 //
 // The disc served is the first data track from its INDEX 01 up to the first
 // mark of a later track in the same file, or to the end of that file; when
-// the sheet names another file before any mark of a later track, the track
-// goes on at the start of that file.
+// the next FILE line follows before any such mark and that file's first mark
+// (if any) is of the same track, the track goes on from the start of that
+// file.
 
 #include <array>
 #include <optional>
