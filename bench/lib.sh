@@ -71,8 +71,11 @@ sample_image() {
     printf '%s\n' "$image"
 }
 
-# "Maximum resident set size" of a /usr/bin/time -v report, in kilobytes.
-max_rss() { awk -F': *' '/Maximum resident set size/ { print $2 }' "$1"; }
+# The largest "Maximum resident set size" of /usr/bin/time -v reports (one
+# or more in the file), in kilobytes.
+max_rss() {
+    awk -F': *' '/Maximum resident set size/ && $2 > max { max = $2 } END { print max }' "$1"
+}
 
 # One figure of a hyperfine CSV export (commands named with -n, no commas), in
 # seconds: column mean, stddev, median, user, system, min or max.
