@@ -14,7 +14,6 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/CellGlyphs.h"
 #include "platform/CommandLine.h"
 #include "platform/PosixFiles.h"
 #include "platform/ShellStartup.h"
@@ -166,15 +165,6 @@ std::string SearchPath() {
     return path != nullptr ? path : DefaultSearchPath;
 }
 
-void WriteAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // a terminal that is gone needs no text
-        text.remove_prefix(static_cast<size_t>(n));
-    }
-}
-
 // While the shell runs, the terminal's signal keys are its own. ORBLIS ignores
 // SIGINT and SIGQUIT as system() does, and SIGTSTP too: a shell without job
 // control leaves ORBLIS in the terminal's foreground group, and a Ctrl+Z there
@@ -248,8 +238,7 @@ std::string ExecutableDirectory() {
     return std::string(text.substr(0, slash == 0 ? 1 : slash));
 }
 
-ChildProcesses::ChildProcesses(Terminal& terminal, const Console& model)
-    : terminal_(terminal), model_(model) {}
+ChildProcesses::ChildProcesses(Terminal& terminal) : terminal_(terminal) {}
 
 CommandResult ChildProcesses::Run(std::string_view commandLine) {
     const std::optional<CommandLine> line = ParseCommandLine(commandLine);
@@ -306,13 +295,7 @@ void ChildProcesses::RunInteractive() {
     ShellStartup startup(shell);
 
     terminal_.Suspend();
-    std::string rows;
-    for (int row = 1; row < model_.CursorRow(); ++row) {
-        rows += RowText(model_, row);
-        rows += '\n';
-    }
-    std::fflush(stdout);
-    WriteAll(STDOUT_FILENO, rows);
+    terminal_.ShowRowsAboveCursor();
 
     {
         TerminalSignalsIgnored ignored;

@@ -18,13 +18,12 @@
 
 #include "platform/Platform.h"
 #include "platform/Terminal.h"
-#include "screen/Console.h"
 
 namespace orblis::platform {
 
 class ChildProcesses : public CommandInterpreter {
 public:
-    ChildProcesses(Terminal& terminal, const Console& model);
+    explicit ChildProcesses(Terminal& terminal);
 
     // Throws PlatformError "cannot run NAME: reason" when the program cannot
     // be found or started, and "cannot create NAME: reason" when the file its
@@ -36,7 +35,6 @@ public:
 
 private:
     Terminal& terminal_;
-    const Console& model_;
 };
 
 // The directory of the running executable, from /proc/self/exe; empty when it

@@ -162,7 +162,7 @@ int Browse() {
     KeyboardSlot keyboardSlot;
     Program program(files, interpreterSlot, keyboardSlot);
     Terminal terminal(program.Screen);
-    ChildProcesses interpreter(terminal, program.Screen);
+    ChildProcesses interpreter(terminal);
     TerminalKeyboard keyboard(terminal);
     interpreterSlot.Target = &interpreter;
     keyboardSlot.Target = &keyboard;

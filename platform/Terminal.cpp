@@ -58,6 +58,7 @@ struct Terminal::Shadow {
     struct termios Original {};  // the modes found at Start
     struct termios Ours {};      // the modes while the program holds the terminal
     CrashRestore Restore;
+    std::string ClearScreen;  // the terminal's clear-screen sequence, kept past delscreen
 };
 
 Terminal::Terminal(const Console& model) : model_(model), shadow_(new Shadow) {}
@@ -106,6 +107,21 @@ void Terminal::Start() {
     leaveok(stdscr, FALSE);
     set_escdelay(25);
     curs_set(1);
+    // Function and editing keys in the VT220 form (PuTTY, xterm's VT220
+    // keyboard, rxvt) that the xterm description does not list.
+    static const struct {
+        const char* Sequence;
+        int Key;
+    } extraKeys[] = {
+        {"\x1b[11~", KEY_F(1)}, {"\x1b[12~", KEY_F(2)}, {"\x1b[13~", KEY_F(3)},
+        {"\x1b[14~", KEY_F(4)}, {"\x1b[1~", KEY_HOME},  {"\x1b[7~", KEY_HOME},
+        {"\x1b[4~", KEY_END},   {"\x1b[8~", KEY_END},
+    };
+    for (const auto& extra : extraKeys) {
+        if (key_defined(extra.Sequence) == 0) {
+            define_key(extra.Sequence, extra.Key);
+        }
+    }
 
     // ncurses has set its modes; now the signal keys. Ctrl+\ stays the QUIT
     // character and raises SIGQUIT; the other keys the driver would act on
@@ -137,6 +153,8 @@ void Terminal::Start() {
     memcpy(s.Restore.Reset, reset.data(), s.Restore.ResetLength);
     s.Restore.Modes = s.Original;
     SetCrashRestore(&s.Restore);
+    s.ClearScreen.clear();
+    AppendCapability(s.ClearScreen, "clear");
 
     s.Valid = false;
     s.Suspended = false;
@@ -284,10 +302,13 @@ void Terminal::Stop(bool showRows) {
     s.Screen = nullptr;
     s.Suspended = false;
     held_ = false;
-    if (!showRows) {
-        return;
+    if (showRows) {
+        ShowRowsAboveCursor();
     }
-    std::string text;
+}
+
+void Terminal::ShowRowsAboveCursor() {
+    std::string text = shadow_->ClearScreen;
     for (int row = 1; row < model_.CursorRow(); ++row) {
         text += RowText(model_, row);
         text += '\n';

@@ -32,6 +32,10 @@ public:
     // the cursor's row are then written to the normal screen as text (the
     // banner the quit sequence leaves).
     void Stop(bool showRows);
+    // While the terminal is given back (suspended or stopped): clears the normal
+    // screen and writes the model's rows above the cursor's row there as text,
+    // so that what the program wrote from row 1 stands on row 1.
+    void ShowRowsAboveCursor();
 
     bool Held() const { return held_; }
 

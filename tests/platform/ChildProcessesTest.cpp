@@ -172,7 +172,7 @@ protected:
     fs::path oldDirectory_;
     Console console_;
     Terminal terminal_{console_};  // never started: Present does nothing
-    ChildProcesses interpreter_{terminal_, console_};
+    ChildProcesses interpreter_{terminal_};
 };
 
 TEST_F(RunTest, StandardOutputToNulIsDiscardedAndTheFirstErrorLineKept) {
@@ -384,7 +384,7 @@ protected:
                 Console console;
                 console.WriteLine(ShellReturnHint);
                 Terminal terminal(console);
-                ChildProcesses interpreter(terminal, console);
+                ChildProcesses interpreter(terminal);
                 interpreter.RunInteractive();
             },
             steps);
