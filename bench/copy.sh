@@ -15,14 +15,18 @@
 # into place); cp does not, so "cp + sync" (cp, then `sync FILE...`, an fsync
 # of each copied file) is shown as the durable floor.
 #
-# Usage: bench/copy.sh   (BENCH_RUNS=N runs per command, default 5)
+# cp runs both first and last; the faster of its two medians is the baseline,
+# and a gap of more than 20% between them is reported as noise (other work on
+# the machine, most often another program's fsyncs holding up the file system
+# journal, which every file creation waits for).
+#
+# Usage: bench/copy.sh   (BENCH_RUNS=N runs per command, default 10 for the
+# small files and 5 for the large ones)
 source "$(dirname "$0")/lib.sh"
 
-runs=${BENCH_RUNS:-5}
 need hyperfine genisoimage xorriso 7z bsdtar /usr/bin/time
 build_programs
 start_results copy
-record runs "$runs"
 work=$(mktemp -d "$BUILD/copy.XXXXXX")
 out=$work/out
 trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
@@ -66,7 +70,7 @@ run_tool() {  # TOOL PREFIX...
     local tool=$1
     shift
     case $tool in
-        cp) "$@" cp -r "$src/." "$out" ;;
+        cp | cp_last) "$@" cp -r "$src/." "$out" ;;
         cp_sync) "$@" cp -r "$src/." "$out" && "$@" sync "$out"/* ;;
         kelvar) (cd "$out" && KELVAR_DISC=$image "$@" "$KELVAR" "$job") ;;
         7z) "$@" 7z x -y -bd "-o$out" "$image" >/dev/null ;;
@@ -76,7 +80,9 @@ run_tool() {  # TOOL PREFIX...
 }
 
 measure() {  # NAME
-    local set=$1 src=$DATA/copy-$1 image=$DATA/copy-$1.iso job=$work/$1.job
+    local set=$1 src=$DATA/copy-$1 image=$DATA/copy-$1.iso job=$work/$1.job runs
+    if [ "$set" = small ]; then runs=${BENCH_RUNS:-10}; else runs=${BENCH_RUNS:-5}; fi
+    record "${set}_runs" "$runs"
     copy_data "$set"
     write_job "$image" "$job"
     local files bytes
@@ -89,6 +95,7 @@ measure() {  # NAME
 
     local -A command=(
         [cp]="cp -r $src/. $out"
+        [cp_last]="cp -r $src/. $out"
         [cp_sync]="cp -r $src/. $out && sync $out/*"
         [kelvar]="cd $out && KELVAR_DISC=$image $KELVAR $job"
         [7z]="7z x -y -bd -o$out $image >/dev/null"
@@ -96,7 +103,7 @@ measure() {  # NAME
         [xorriso]="xorriso -osirrox on -indev $image -extract / $out 2>/dev/null"
     )
     local prepare="chmod -R u+w $out 2>/dev/null; rm -rf $out && mkdir $out && sync"
-    local tools=(cp cp_sync kelvar 7z bsdtar xorriso) args=() tool
+    local tools=(cp cp_sync kelvar 7z bsdtar xorriso cp_last) args=() tool
     for tool in "${tools[@]}"; do args+=(-n "$tool" "${command[$tool]}"); done
     say "copy: $set ($files files, $bytes bytes), $runs runs per command"
     hyperfine --style none --warmup 1 --runs "$runs" --prepare "$prepare" \
@@ -129,15 +136,22 @@ measure large
 
 v() { value copy "$1"; }
 for set in small large; do
-    base=$(v "${set}_cp_s")
+    first=$(v "${set}_cp_s")
+    last=$(v "${set}_cp_last_s")
+    base=$(awk -v a="$first" -v b="$last" 'BEGIN { print (a < b ? a : b) }')
+    record "${set}_floor_s" "$base"
+    record "${set}_floor_mbs" "$(awk -v b="$(v "${set}_bytes")" -v s="$base" 'BEGIN { printf "%.1f", b / s / 1e6 }')"
     base_rss=$(v "${set}_cp_rss_kb")
-    printf '\nCopy: %s files, %s bytes (%s), warm cache, median of %s\n' \
-        "$(v "${set}_files")" "$(v "${set}_bytes")" "$set" "$runs"
+    printf '\nCopy: %s files, %s bytes (%s), warm cache, median of %s; ratios to the faster cp\n' \
+        "$(v "${set}_files")" "$(v "${set}_bytes")" "$set" "$(v "${set}_runs")"
     printf '%-10s %9s %9s %10s %10s %9s\n' tool seconds MB/s "MB/s ratio" "peak kB" "ratio"
-    for tool in cp cp_sync kelvar 7z bsdtar xorriso; do
+    for tool in cp cp_sync kelvar 7z bsdtar xorriso cp_last; do
         printf '%-10s %9.3f %9s %10s %10s %9s\n' "$tool" "$(v "${set}_${tool}_s")" "$(v "${set}_${tool}_mbs")" \
             "$(ratio "$base" "$(v "${set}_${tool}_s")")" "$(v "${set}_${tool}_rss_kb")" \
             "$(ratio "$(v "${set}_${tool}_rss_kb")" "$base_rss")"
     done
     printf 'kelvar system calls by wall time: %s\n' "$(v "${set}_kelvar_syscalls" | tr ',' ' ')"
+    if awk -v a="$first" -v b="$last" 'BEGIN { exit !(a > 1.2 * b || b > 1.2 * a) }'; then
+        printf 'noisy: cp took %.3f s first and %.3f s last\n' "$first" "$last"
+    fi
 done

@@ -91,6 +91,7 @@ start_results() {
     : >"$RESULT_FILE"
     record machine "$(nproc)cpu"
     record date "$(date -u +%Y-%m-%dT%H:%MZ)"
+    record load "$(cut -d' ' -f1 /proc/loadavg)"
 }
 record() { printf '%s %s\n' "$1" "$2" >>"$RESULT_FILE"; }
 value() { awk -v k="$2" '$1 == k { print $2 }' "$RESULTS/$1.txt"; }
