@@ -57,11 +57,12 @@ enum Key : unsigned char {
     Shifted = 0x80,
 };
 
-// At most 15 keys: the count is the low four bits of the last byte.
-Bytes WithKeys(Bytes image, const std::vector<unsigned char>& keys) {
+// At most 15 keys: the count is the low four bits of the last byte, and bit
+// 4 makes the reader fail after start-up.
+Bytes WithKeys(Bytes image, const std::vector<unsigned char>& keys, bool readerFails = false) {
     if (keys.size() > 15) throw std::logic_error("a key script holds at most 15 keys");
     for (unsigned char key : keys) image += char(key);
-    image += char(keys.size());
+    image += char(keys.size() | (readerFails ? 0x10 : 0));
     return image;
 }
 
@@ -152,6 +153,21 @@ Bytes ManyFiles() {
                                     Plus | Shifted, Return, Down, LetterO, LetterC, Semicolon});
 }
 
+// A reader that fails after start-up, with an error line of Shift-JIS, a form
+// feed, an escape sequence and more than the 64 columns of the failure line,
+// in the image's system area.
+Bytes FailingReader() {
+    ImageBuilder image;
+    image.VolumeIdentifier("FAILING").Root(20, 2048);
+    image.At(0, "kelvar: \x83\x5C\x83\x74\x83\x67: \x0C\x1B[2J" + Bytes(60, 'x') + "\x82");
+    image.Directory(20, DirectoryBuilder()
+                            .Add(SelfRecord(20, 2048))
+                            .Add(ParentRecord(20, 2048))
+                            .Add(Record("A.TXT;1", 24, 5))
+                            .Add(DirectoryRecord("SUB", 20, 2048)));
+    return WithKeys(image.Build(), {Down, Down, LetterC, Down, Return, Yen, Space, LetterC}, true);
+}
+
 // No root record in the volume descriptor: the root is found through block 18,
 // one block long.
 Bytes PathTableRoot() {
@@ -199,6 +215,7 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(dir);
         WriteFile(dir / "small-tree", SmallTree());
         WriteFile(dir / "odd-records", OddRecords());
+        WriteFile(dir / "failing-reader", FailingReader());
         WriteFile(dir / "line-end-names", LineEndNames());
         WriteFile(dir / "many-files", ManyFiles());
         WriteFile(dir / "path-table-root", PathTableRoot());

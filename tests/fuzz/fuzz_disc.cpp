@@ -3,7 +3,10 @@
 // full redraw), walks into a few of the root's directories and back, and then
 // handles a short script of keys taken from the image's last bytes:
 //
-//   last byte        the number of keys, 0 to 15 (its low four bits)
+//   last byte        the number of keys, 0 to 15 (its low four bits); with
+//                    bit 4 set, every reader run after start-up fails, with
+//                    the image's first 80 bytes (the unused system area) as
+//                    the error line it writes
 //   the bytes before one key each, from the first to the last: the low five
 //                    bits pick a key of KeyScript, bit 7 holds SHIFT
 //
@@ -31,41 +34,20 @@ using orblis::Bytes;
 using orblis::Console;
 using orblis::Program;
 
-// Keys of every kind the key table knows, and two it does not.
+using namespace std::string_literals;
+
+// Keys of every kind the key table knows, and some it does not.
 const Bytes KeyScript[32] = {
-    "\x0D",
-    "\x08",
-    "\\",
-    "\x09",
-    "\x20",
-    "\x03",
-    "\x12",
-    "\x1A",
-    ",",
-    ";",
-    "+",
-    "<",
-    "=",
-    ">",
-    "\xC8",
-    "c",
-    "o",
-    "q",
-    "\x1B",
-    "y",
-    "n",
-    Bytes("\0\x48", 2),
-    Bytes("\0\x50", 2),
-    Bytes("\0\x51", 2),
-    Bytes("\0\x49", 2),
-    Bytes("\0\x47", 2),
-    Bytes("\0\x3D", 2),
-    Bytes("\0\x4D", 2),
-    Bytes("\0\x4B", 2),
-    "\x82\xA0",
-    "Z",
-    Bytes("\0\x3B", 2),
-};
+    // Return, BS, yen, TAB, space, CTRL+C, CTRL+R, CTRL+Z
+    "\x0D", "\x08", "\\", "\x09", " ", "\x03", "\x12", "\x1A",
+    // the keys that jump within the listing, some of them with SHIFT
+    ",", ";", "+", "<", "=", ">", "\xC8",
+    // copy, file list, quit, quit with a question, and its answers
+    "c", "o", "q", "\x1B", "y", "n",
+    // cursor up, cursor down, roll up, roll down, HOME, f.3, cursor right and left
+    "\0\x48"s, "\0\x50"s, "\0\x51"s, "\0\x49"s, "\0\x47"s, "\0\x3D"s, "\0\x4D"s, "\0\x4B"s,
+    // none of the table's: a double-byte character, a letter, f.1
+    "\x82\xA0", "Z", "\0\x3B"s};
 
 // Loads one input may make (a reader run is one load or one copy): a disc of
 // directories that lead into each other would otherwise go on for ever.
@@ -104,7 +86,7 @@ void CheckConsole(const Console& console) {
 // The side borders of the list and header area: nothing the program draws
 // from the disc may reach them, nor scroll the screen under them.
 void CheckBorders(const Console& console, const Console& frame) {
-    for (int row = 2; row <= 24; ++row) {
+    for (int row = 2; row <= Console::Rows; ++row) {
         Check(console.At(row, 1) == frame.At(row, 1));
         Check(console.At(row, Console::Columns) == frame.At(row, Console::Columns));
     }
@@ -280,8 +262,18 @@ void RunKeyScript(Run& run, const uint8_t* data, size_t size) {
 
 }  // namespace
 
+// With bit 4 of the last byte set, the reader fails from its third run on.
+void PlanReaderFailures(Run& run, const uint8_t* data, size_t size) {
+    if (size == 0 || (data[size - 1] & 0x10) == 0) return;
+    const Bytes errorLine(reinterpret_cast<const char*>(data), size < 80 ? size : 80);
+    for (int i = 3; i <= MaxReaderRuns; ++i) {
+        run.Reader.SetOutcomeOfRun(i, orblis::testing::ScriptedReader::Outcome::Fail, errorLine);
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Run run(Bytes(reinterpret_cast<const char*>(data), size));
+    PlanReaderFailures(run, data, size);
     try {
         orblis::StartUp(run.Program);
         run.CheckAll();
