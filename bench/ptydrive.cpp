@@ -324,6 +324,20 @@ long long CpuTicks(int pid) {
     return utime + stime;
 }
 
+// Waits until the process sleeps (state S: orblis waiting for a key), so that
+// what it does for one key is over before its processor time is read.
+void WaitAsleep(int pid) {
+    const auto deadline = Clock::now() + Timeout;
+    for (;;) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto close = text.rfind(')');
+        if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'S') return;
+        if (Clock::now() > deadline) Fail("timed out waiting for the program to sleep");
+        poll(nullptr, 0, 0);
+    }
+}
+
 void Print(const char* name, double value) { std::printf("%s %.6g\n", name, value); }
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -402,41 +416,40 @@ int ScreenMode(const std::string& workdir, int n, const std::vector<std::string>
     s.Settle();
     Print("bytes_f3", double(s.Bytes() - before));
 
-    // Each loop ends where it began: page 1, cursor on row 1.
-    long long cpu = CpuNs(s.Pid());
-    long long ticks = CpuTicks(s.Pid());
-    before = s.Bytes();
-    for (int i = 0; i < n; ++i) MoveTo(s, i % 2 == 0 ? 2 : 1, i % 2 == 0 ? Down : Up);
+    // Each loop ends where it began: page 1, cursor on row 1. The time of
+    // each key is taken once the screen shows it done and orblis sleeps
+    // again; the median is the figure (keys between which the processor went
+    // to other work cost more), the mean is printed beside it.
+    const auto perKey = [&](const char* name, const std::function<void(int)>& key) {
+        std::vector<double> costs;
+        const long long ticks = CpuTicks(s.Pid());
+        const size_t bytesBefore = s.Bytes();
+        WaitAsleep(s.Pid());
+        for (int i = 0; i < n; ++i) {
+            const long long cpu = CpuNs(s.Pid());
+            key(i);
+            WaitAsleep(s.Pid());
+            costs.push_back(double(CpuNs(s.Pid()) - cpu));
+        }
+        s.Settle();
+        double sum = 0;
+        for (double c : costs) sum += c;
+        Print((std::string("cpu_ns_") + name).c_str(), Median(costs));
+        Print((std::string("cpu_ns_mean_") + name).c_str(), sum / n);
+        Print((std::string("ticks_total_") + name).c_str(), double(CpuTicks(s.Pid()) - ticks));
+        Print((std::string("bytes_avg_") + name).c_str(), double(s.Bytes() - bytesBefore) / n);
+    };
+    perKey("move", [&](int i) { MoveTo(s, i % 2 == 0 ? 2 : 1, i % 2 == 0 ? Down : Up); });
     if (n % 2) MoveTo(s, 1, Up);
-    s.Settle();
-    Print("cpu_ns_move", double(CpuNs(s.Pid()) - cpu) / n);
-    Print("ticks_move_total", double(CpuTicks(s.Pid()) - ticks));
-    Print("bytes_move_avg", double(s.Bytes() - before) / n);
-
-    cpu = CpuNs(s.Pid());
-    ticks = CpuTicks(s.Pid());
-    before = s.Bytes();
-    for (int i = 0; i < n; ++i) {
+    perKey("page", [&](int i) {
         s.Send(i % 2 == 0 ? Right : Left);
         WaitBig(s, i % 2 == 0 ? BigSecondPage : BigFirstPage);
-    }
+    });
     if (n % 2) {
         s.Send(Left);
         WaitBig(s);
     }
-    s.Settle();
-    Print("cpu_ns_page", double(CpuNs(s.Pid()) - cpu) / n);
-    Print("ticks_page_total", double(CpuTicks(s.Pid()) - ticks));
-    Print("bytes_page_avg", double(s.Bytes() - before) / n);
-
-    cpu = CpuNs(s.Pid());
-    ticks = CpuTicks(s.Pid());
-    before = s.Bytes();
-    for (int i = 0; i < n; ++i) f3RoundTrip();
-    s.Settle();
-    Print("cpu_ns_f3", double(CpuNs(s.Pid()) - cpu) / n);
-    Print("ticks_f3_total", double(CpuTicks(s.Pid()) - ticks));
-    Print("bytes_f3_avg", double(s.Bytes() - before) / n);
+    perKey("f3", [&](int) { f3RoundTrip(); });
 
     s.Send("Q");
     Print("exit_status", s.WaitExit());
