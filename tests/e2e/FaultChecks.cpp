@@ -81,6 +81,14 @@ std::map<std::string, std::string> EntriesOf(const fs::path& dir) {
     return entries;
 }
 
+std::string Listing(const std::map<std::string, std::string>& entries) {
+    std::string listing;
+    for (const auto& [name, content] : entries) {
+        listing += "  \"" + Printable(name) + "\" (" + std::to_string(content.size()) + " bytes)\n";
+    }
+    return listing;
+}
+
 std::vector<std::string> FindNamed(const fs::path& root, const std::vector<std::string>& names) {
     std::vector<std::string> found;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {

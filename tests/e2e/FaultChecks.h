@@ -31,6 +31,9 @@ TreeSnapshot Snapshot(const std::filesystem::path& root, const std::filesystem::
 // The entries of dir (not below it) by name: the content of each regular
 // file; "<directory>", "<link>" or "<other>" for anything else.
 std::map<std::string, std::string> EntriesOf(const std::filesystem::path& dir);
+// The names of entries (as EntriesOf gives them), one a line, with their
+// sizes; bytes that are no printable ASCII as \xNN. For failure messages.
+std::string Listing(const std::map<std::string, std::string>& entries);
 // Paths under root (all levels) whose last part is one of names.
 std::vector<std::string> FindNamed(const std::filesystem::path& root,
                                    const std::vector<std::string>& names);

@@ -58,24 +58,6 @@ void MoveToRow(ScreenSession& session, int row) {
     for (int i = 1; i < row; ++i) session.SendKey(Key::Down);
 }
 
-std::string Names(const std::map<std::string, std::string>& entries) {
-    std::string names;
-    for (const auto& [name, content] : entries) {
-        std::string shown;
-        for (unsigned char c : name) {
-            if (c >= 0x20 && c < 0x7F) {
-                shown += char(c);
-            } else {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "\\x%02x", c);
-                shown += hex;
-            }
-        }
-        names += "  \"" + shown + "\" (" + std::to_string(content.size()) + " bytes)\n";
-    }
-    return names;
-}
-
 class HostileImagesTest : public OrblisRun, public ::testing::WithParamInterface<HostileCase> {};
 
 TEST_P(HostileImagesTest, BrowseCopyListAndQuit) {
@@ -89,7 +71,7 @@ TEST_P(HostileImagesTest, BrowseCopyListAndQuit) {
     if (!c.Refusal.empty()) {
         EXPECT_EQ(session->WaitExit(), 2) << session->Dump();
         EXPECT_EQ(session->RawOutput(), c.Refusal + "\r\n");
-        EXPECT_TRUE(fs::is_empty(work)) << Names(EntriesOf(work));
+        EXPECT_TRUE(fs::is_empty(work)) << Listing(EntriesOf(work));
         EXPECT_TRUE(SameTree(before, Snapshot(dir.Path(), work)));
         return;
     }
@@ -136,7 +118,7 @@ TEST_P(HostileImagesTest, BrowseCopyListAndQuit) {
     EXPECT_TRUE(OnlyTerminalBytes(session->RawOutput(), &why)) << why;
     for (const std::string& bytes : c.Hostile) {
         EXPECT_EQ(session->RawOutput().find(bytes), std::string::npos)
-            << "a name's bytes reached the terminal: " << Names({{bytes, ""}});
+            << "a name's bytes reached the terminal: " << Listing({{bytes, ""}});
     }
     EXPECT_TRUE(SameTree(before, Snapshot(dir.Path(), work)));
     for (const std::string& found : FindNamed(dir.Path(), c.Forbidden)) {
@@ -147,8 +129,8 @@ TEST_P(HostileImagesTest, BrowseCopyListAndQuit) {
     const std::string list = left.count(ListFile) != 0 ? left[ListFile] : "";
     left.erase(ListFile);
     EXPECT_TRUE(left == c.Copies) << "the working directory holds\n"
-                                  << Names(left) << "expected\n"
-                                  << Names(c.Copies);
+                                  << Listing(left) << "expected\n"
+                                  << Listing(c.Copies);
     EXPECT_TRUE(WholeLines(list));
     EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), c.ListedLines) << list;
 }
