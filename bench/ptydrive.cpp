@@ -87,7 +87,6 @@ void AppendUtf8(std::string& out, uint32_t c) {
     }
 }
 
-
 class Session {
 public:
     Session(const std::string& workdir, const std::vector<std::string>& argv) {
@@ -166,7 +165,8 @@ public:
     void WaitFor(const std::function<bool()>& predicate, const char* what) {
         const auto deadline = Clock::now() + Timeout;
         while (!predicate()) {
-            if (Clock::now() > deadline) Fail(std::string("timed out waiting for ") + what + "\n" + Dump());
+            if (Clock::now() > deadline)
+                Fail(std::string("timed out waiting for ") + what + "\n" + Dump());
             if (!Pump(50ms) && ended_) Fail(std::string("program ended waiting for ") + what);
         }
     }
@@ -222,7 +222,9 @@ public:
         return cell.bg.rgb.red || cell.bg.rgb.green || cell.bg.rgb.blue;
     }
 
-    bool RowHas(int row, const std::string& text) const { return Row(row).find(text) != std::string::npos; }
+    bool RowHas(int row, const std::string& text) const {
+        return Row(row).find(text) != std::string::npos;
+    }
 
     // Only listRow of the 18 is highlighted.
     bool OnlyHighlighted(int listRow) const {
@@ -298,7 +300,6 @@ private:
     Clock::time_point lastOutput_ = Clock::now();
 };
 
-
 // The program's own processor time so far, in nanoseconds.
 long long CpuNs(int pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
@@ -359,15 +360,14 @@ const std::string Enter = "\r";
 const std::string Backspace = "\x7f";
 
 void WaitRoot(Session& s) {
-    s.WaitFor([&] { return s.RowHas(25, RootIndicator) && s.OnlyHighlighted(1) && s.RowHas(9, "BIG"); },
-              "the root of the big image");
+    s.WaitFor(
+        [&] { return s.RowHas(25, RootIndicator) && s.OnlyHighlighted(1) && s.RowHas(9, "BIG"); },
+        "the root of the big image");
 }
 
 void WaitBig(Session& s, const std::string& indicator = BigFirstPage) {
     s.WaitFor(
-        [&] {
-            return s.RowHas(25, indicator) && s.OnlyHighlighted(1) && s.RowHas(24, "FILE");
-        },
+        [&] { return s.RowHas(25, indicator) && s.OnlyHighlighted(1) && s.RowHas(24, "FILE"); },
         "a page of the directory of 4096 entries");
 }
 
@@ -577,6 +577,7 @@ int main(int argc, char** argv) {
     if (mode == "navigate" && before.size() == 4) {
         return NavigateMode(before[1], std::stoi(before[2]), before[3], program);
     }
-    if (mode == "visit" && before.size() == 3) return VisitMode(before[1], before[2] == "1", program);
+    if (mode == "visit" && before.size() == 3)
+        return VisitMode(before[1], before[2] == "1", program);
     Fail("unknown mode or wrong arguments: " + mode);
 }
