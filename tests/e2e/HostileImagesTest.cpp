@@ -226,19 +226,34 @@ std::vector<HostileCase> Cases() {
             .Forbidden = {"x", "ABS", "A", "B"},
         },
         {
+            // The reader would end the job file at the byte, the list file's
+            // next use would start at it: orblis writes it as "_".
+            .Name = "EndOfTextInAName",
+            .Write = [](const fs::path& image,
+                        const fs::path&) { WriteBetweenTwoFilesImage(image, EndOfText); },
+            .RootRows = 5,
+            .Copies = {{"BEFORE.TXT", FileData(3)},
+                       {"AB_CD.TXT", FileData(4)},
+                       {"AFTER.TXT", FileData(5)}},
+            .ListUses = 2,
+            .ListedLines = 6,
+        },
+        {
             .Name = "PastTheEnd",
             .Write = [](const fs::path& image, const fs::path&) { WritePastEndImage(image); },
-            .RootRows = 12,
+            .RootRows = 13,
             // A directory wholly off the image reads as an empty listing,
             // without a parent record to go back by; one that runs off it
             // keeps what the image holds of it.
-            .Visits = {{.Row = 10, .Failure = PastEnd, .BackToRoot = true},
-                       {.Row = 11, .Failure = PastEnd},
-                       {.Row = 12, .Failure = PastEnd}},
-            .CopyFailure = "kelvar: FAR.BIN;1: range past the end of the disc",
+            .Visits = {{.Row = 11, .Failure = PastEnd, .BackToRoot = true},
+                       {.Row = 12, .Failure = PastEnd},
+                       {.Row = 13, .Failure = PastEnd}},
+            // The reader writes the name's control bytes as text.
+            .CopyFailure = "kelvar: \\x1B]0;z\\x07: range past the end of the disc",
             // No part of a file that runs off the image is kept.
             .Copies = {{"OK.TXT", FileData(3)}, {"TAIL.BIN", tail}, {"END.BIN", ""}},
-            .ListedLines = 7,
+            .ListedLines = 8,
+            .Hostile = {FarTitle},
         },
         {
             .Name = "EmptyDirectories",
@@ -319,6 +334,27 @@ std::vector<HostileCase> Cases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, HostileImagesTest, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// An identifier of no bytes gives a job line whose name is empty. The reader
+// is to refuse that line alone, as it refuses "/" or "..", and carry out the
+// others; it takes the whole job file for malformed instead and copies none
+// of its files. Run with --gtest_also_run_disabled_tests; enabled once the
+// reader refuses the line alone.
+std::vector<HostileCase> EmptyNameCases() {
+    return {{
+        .Name = "EmptyName",
+        .Write = [](const fs::path& image,
+                    const fs::path&) { WriteBetweenTwoFilesImage(image, ""); },
+        .RootRows = 5,
+        .CopyFailure = "kelvar: : unsafe file name",
+        .Copies = {{"BEFORE.TXT", FileData(3)}, {"AFTER.TXT", FileData(5)}},
+        .ListedLines = 3,
+    }};
+}
+
+INSTANTIATE_TEST_SUITE_P(DISABLED_EmptyName, HostileImagesTest,
+                         ::testing::ValuesIn(EmptyNameCases()),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
