@@ -75,7 +75,11 @@ void TargetFile::Commit() {
         throw SystemLineError(error);
     };
     if (fchmod(fd_, 0666 & ~CurrentUmask()) != 0) fail(errno);
-    if (durable_ && fsync(fd_) != 0) fail(errno);
+    // Flushing every new file would cost more than the copy itself for many
+    // small files; only an existing file has anything to lose.
+    struct stat existing {};
+    const bool replaces = lstat(name_.c_str(), &existing) == 0;
+    if (durable_ && replaces && fsync(fd_) != 0) fail(errno);
     const int fd = fd_;
     fd_ = -1;
     // A file system that writes on close reports a full disk here.

@@ -14,7 +14,9 @@ public:
     // Creates the temporary file, a hidden name of its own in the directory of
     // name (the current directory for a name without "/"), opened exclusively
     // and readable only by the owner until Commit. With durable set, Commit
-    // waits until the bytes are on the disk before the rename. Throws LineError.
+    // waits until the bytes are on the disk before a rename that replaces an
+    // existing file, so that a power cut can never leave the old file emptied;
+    // a new file is renamed at once, as cp writes one. Throws LineError.
     TargetFile(std::string name, bool durable);
     // Removes the temporary file unless Commit has renamed it.
     ~TargetFile();
