@@ -107,6 +107,9 @@ void Terminal::Start() {
     leaveok(stdscr, FALSE);
     set_escdelay(25);
     curs_set(1);
+    // A frame goes out whole: ncurses would otherwise break an update off to
+    // look for typed keys between its writes.
+    typeahead(-1);
     // Function and editing keys in the VT220 form (PuTTY, xterm's VT220
     // keyboard, rxvt) that the xterm description does not list.
     static const struct {
