@@ -40,7 +40,8 @@ bool ParseLine(std::string_view line, JobLine& job) {
     if (!TakeNumberItem(line, job.Lead) || job.Lead != 1) return false;
     if (!TakeNumberItem(line, job.Start)) return false;
     if (!TakeNumberItem(line, job.Count)) return false;
-    if (line.empty() || line.find_first_of("\r\n") != std::string_view::npos) return false;
+    // An empty target is well formed; the copy refuses it for its line alone.
+    if (line.find_first_of("\r\n") != std::string_view::npos) return false;
     job.Target = std::string(line);
     return true;
 }

@@ -34,9 +34,10 @@ struct JobFileError : std::runtime_error {
 
 // Splits text into job lines. Lines end in CR LF or in LF alone; a last line may
 // lack its line end; an empty piece after the last line end is no line; a DOS
-// end-of-text byte 0x1A ends the text. A line whose lead is not 1, whose numbers
-// are not number items in the range of int64, or whose target is empty is
-// malformed: throws JobFileError naming fileName and the line number (from 1).
+// end-of-text byte 0x1A ends the text. A line whose lead is not 1, or whose
+// numbers are not number items in the range of int64 each followed by a
+// separator, is malformed: throws JobFileError naming fileName and the line
+// number (from 1). The target may be empty (the line's copy then refuses it).
 std::vector<JobLine> ParseJobFile(std::string_view text, std::string_view fileName);
 
 // Reads the file at path and parses it. Throws JobFileError ("path: reason").

@@ -93,6 +93,7 @@ std::optional<std::string> SafeName(std::string_view target) {
 }
 
 std::string MessageName(std::string_view target) {
+    if (target.empty()) return "(empty name)";
     const std::string text = ShiftJisToUtf8(target).value_or(std::string(target));
     std::string shown;
     std::string_view rest = text;

@@ -28,6 +28,6 @@ std::optional<std::string> SafeName(std::string_view target);
 // then every byte that is no printable character (a control byte, a byte that is
 // no part of valid UTF-8) written as \xNN, so that a message is always UTF-8 and
 // never carries raw control bytes of the disc to a terminal.
-std::string MessageName(std::string_view target);
+std::string MessageName(std::string_view target);  // "(empty name)" for an empty one
 
 }  // namespace kelvar

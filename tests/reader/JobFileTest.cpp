@@ -60,6 +60,9 @@ TEST(ParseJobFile, ReadsTheLinesItIsGiven) {
         {"Shift-JIS and other high bytes in the target",
          " 1   0   1  \x83\x65\x83\x58\x83\x67.TXT;1\r\n",
          {{1, 0, 1, "\x83\x65\x83\x58\x83\x67.TXT;1"}}},
+        {"an empty target is kept for its line to refuse",
+         " 1   0   1  \r\n 1   0   1  B\r\n",
+         {{1, 0, 1, ""}, {1, 0, 1, "B"}}},
         {"a NUL byte stays in the target", " 1   0   1  A\0B\r\n"s, {{1, 0, 1, "A\0B"s}}},
         {"leading zeros and minus zero", " 01  -0   007  A\r\n", {{1, 0, 7, "A"}}},
         {"the ends of int64",
@@ -83,7 +86,7 @@ TEST(ParseJobFile, NamesTheFileAndTheLineOfAMalformedLine) {
         int line;
     } cases[] = {
         {"an empty line", " 1   0   1  A\r\n\r\n 1   0   1  B\r\n", 2},
-        {"no target", " 1   0   1  \r\n", 1},
+        {"no separator after the count", " 1   0   1\r\n", 1},
         {"no separator before the target", " 1   0   1 A\r\n", 1},
         {"a missing field", " 1   0  A\r\n", 1},
         {"no sign position", "1   0   1  A\r\n", 1},
