@@ -289,6 +289,31 @@ TEST_F(FaultTest, AReaderKilledWhileItCopiesLeavesNoPartialFile) {
     RecordProperty("TemporaryFilesLeft", int(left.size()));
 }
 
+TEST_F(FaultTest, AnImageThatVanishesWhileBrowsingNamesTheReaderFailure) {
+    WriteFaultImage(image, 4096);
+    auto session = StartOrblis();
+    ASSERT_TRUE(WaitForBrowsingScreen(*session)) << session->Dump();
+    const std::vector<std::string> root = session->Screen(true);
+    fs::remove(image);
+    const std::string failure = "kelvar: " + image.string() + ": No such file or directory";
+
+    // The dump is left as it was: the root's records show under the new path.
+    MoveTo(*session, 3);
+    session->SendKeys(keys::Enter);
+    ASSERT_TRUE(WaitForPath(*session, ":\\LIST\\")) << session->Dump();
+    EXPECT_EQ(MessageShown(*session), failure.substr(0, 64)) << session->Dump();
+    EXPECT_EQ(session->Row(9, true), root[8]) << session->Dump();
+    session->SendKeys(keys::Backspace);
+    ASSERT_TRUE(WaitForPath(*session, ":\\")) << session->Dump();
+    MoveTo(*session, 5);
+    session->SendKeys("C");
+    ASSERT_TRUE(WaitForCommandDone(*session, 5)) << session->Dump();
+    EXPECT_EQ(MessageShown(*session), failure.substr(0, 64)) << session->Dump();
+    session->SendKeys("q");
+    EXPECT_TRUE(EndedWithBanner(*session, "終了しました。"));
+    EXPECT_TRUE(fs::is_empty(work)) << Listing(EntriesOf(work));
+}
+
 // When a termination signal comes, counted from the start of orblis.
 enum class Moment { Start, Browsing, Copying, Listing };
 
@@ -524,12 +549,15 @@ private:
 };
 
 TEST_F(FaultTest, ATerminalThatClosesEndsTheRunWithoutSpinning) {
+    enum class Wait { Nothing, Copy, Shell };
     struct Closing {
         const char* Name;
         std::string Keys;  // typed before the terminal closes
+        Wait Until;        // what is under way when it closes
     } closings[] = {
-        {"while browsing", ""},
-        {"while the reader copies", "\x1bOB\x1bOB\x1bOBC"},
+        {"while browsing", "", Wait::Nothing},
+        {"while the reader copies", "\x1bOB\x1bOB\x1bOBC", Wait::Copy},
+        {"while the command shell runs", "\x1bOR", Wait::Shell},
     };
     WriteFaultImage(image, 64u << 20);
     for (const Closing& closing : closings) {
@@ -537,13 +565,15 @@ TEST_F(FaultTest, ATerminalThatClosesEndsTheRunWithoutSpinning) {
         BarePty pty({ORBLIS_BINARY, image.string()}, work);
         // The bottom bar's page mark: the screen is up.
         ASSERT_TRUE(pty.ReadUntil("頁", std::chrono::seconds(10)));
-        if (!closing.Keys.empty()) {
-            pty.Type(closing.Keys);
+        pty.Type(closing.Keys);
+        if (closing.Until == Wait::Copy) {
             const auto deadline = Clock::now() + std::chrono::seconds(10);
             while (HiddenIn(work).empty() && Clock::now() < deadline) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
             ASSERT_FALSE(HiddenIn(work).empty()) << "the copy was never seen under way";
+        } else if (closing.Until == Wait::Shell) {
+            ASSERT_TRUE(pty.ReadUntil("EXIT", std::chrono::seconds(10)));
         }
         const auto closed = Clock::now();
         pty.CloseMaster();
@@ -558,7 +588,7 @@ TEST_F(FaultTest, ATerminalThatClosesEndsTheRunWithoutSpinning) {
         // reader's copy too.
         EXPECT_EQ(*status, 0);
         EXPECT_LT(cpu, 2.0) << "no busy loop";
-        if (!closing.Keys.empty()) {
+        if (closing.Until == Wait::Copy) {
             // The hang-up does not reach the reader, which finishes its copy
             // before orblis ends.
             EXPECT_TRUE(ReadFile(work / "BIG.BIN") == BigFileData(64u << 20));

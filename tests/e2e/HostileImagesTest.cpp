@@ -256,6 +256,20 @@ std::vector<HostileCase> Cases() {
             .Hostile = {FarTitle},
         },
         {
+            .Name = "OverlongNameLengths",
+            .Write = [](const fs::path& image,
+                        const fs::path&) { WriteOverlongNameLengthsImage(image); },
+            .RootRows = 13,
+            // The names take in the bytes of the next record (A) and zeros
+            // past the directory's end (Z); the NUL bytes make both unsafe.
+            // The line is cut to its 64 columns.
+            .CopyFailure =
+                "kelvar: A.TXT;1(\\x00\\x18\\x00\\x00\\x00\\x00\\x00\\x00\\x18\\x10\\x00\\x00",
+            // The fillers, all of them FILLER.DAT, copy over one another.
+            .Copies = {{"B.TXT", FileData(4)}, {"FILLER.DAT", "zzzz"}},
+            .ListedLines = 11,
+        },
+        {
             .Name = "EmptyDirectories",
             .Write = [](const fs::path& image,
                         const fs::path&) { WriteEmptyDirectoryImage(image); },
