@@ -286,6 +286,7 @@ TEST_F(FaultTest, AReaderKilledWhileItCopiesLeavesNoPartialFile) {
     for (const auto& [name, content] : left) {
         EXPECT_TRUE(name.starts_with(".kelvar-")) << Listing(left);
     }
+    EXPECT_LE(left.size(), 1u) << Listing(left);
     RecordProperty("TemporaryFilesLeft", int(left.size()));
 }
 

@@ -88,8 +88,7 @@ TEST_P(HostileImagesTest, BrowseCopyListAndQuit) {
         if (visit.Inside) visit.Inside(*session);
         session->SendKeys(visit.BackToRoot ? "\\" : keys::Backspace);
         ASSERT_TRUE(WaitForPath(*session, ":\\")) << session->Dump();
-        ASSERT_TRUE(session->WaitFor([](const ScreenSession& s) { return CursorOn(s, 1); }) ||
-                    c.RootRows == 0)
+        ASSERT_TRUE(session->WaitFor([](const ScreenSession& s) { return CursorOn(s, 1); }))
             << session->Dump();
     }
 
