@@ -71,6 +71,7 @@ int RunJobFile(const std::string& path) {
         return StatusUsage;
     }
     if (lines.empty()) return 0;
+    kelvar::RemoveStaleTemporaryFiles();
     std::unique_ptr<kelvar::Disc> disc;
     try {
         disc = kelvar::OpenDisc(DiscPath());

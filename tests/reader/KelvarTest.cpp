@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -388,6 +389,27 @@ TEST_F(Kelvar, RemovesItsTemporaryFileWhenItIsStopped) {
     EXPECT_EQ(outcome.status, 128 + SIGTERM);
     EXPECT_EQ(ReadAll(work_ / "BIG.BIN"), "old");
     EXPECT_EQ(Names(work_), (std::set<std::string>{"orblis$.tmp", "BIG.BIN"}));
+}
+
+TEST_F(Kelvar, RemovesTheTemporaryFilesOfAReaderThatWasKilled) {
+    const fs::path disc = root_ / "plain.iso";
+    WriteAll(disc, RandomBytes(4096, 9));
+    // A process that has ended, whose temporary file a SIGKILL would have left.
+    const pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    ASSERT_GT(ended, 0);
+    waitpid(ended, nullptr, 0);
+    const std::string stale = ".kelvar-" + std::to_string(ended) + "-0";
+    const std::string live = ".kelvar-" + std::to_string(getpid()) + "-0";
+    WriteAll(work_ / stale, "partial");
+    WriteAll(work_ / live, "being written");
+    WriteAll(work_ / ".kelvar-notes", "a file of the user's");
+    WriteJob(JobLineText(0, 100, "A;1"));
+
+    const Outcome outcome = RunJob(disc);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(Names(work_),
+              (std::set<std::string>{"orblis$.tmp", "A", live, ".kelvar-notes"}));
 }
 
 TEST_F(Kelvar, ReadsABlockDevice) {
