@@ -278,16 +278,18 @@ TEST_F(FaultTest, AReaderKilledWhileItCopiesLeavesNoPartialFile) {
     EXPECT_EQ(MessageShown(*session), "kelvar.exe: exit status 137") << session->Dump();
     EXPECT_FALSE(fs::exists(work / "BIG.BIN")) << "no partial copy under the file's name";
 
+    // A killed reader cannot remove its temporary file; the next reader run
+    // (the root read again) removes it, as its process is gone.
+    EXPECT_EQ(HiddenIn(work).size(), 1u) << Listing(EntriesOf(work));
+    session->SendKeys("\\");
+    const auto cleaned = Clock::now() + std::chrono::seconds(10);
+    while (!HiddenIn(work).empty() && Clock::now() < cleaned) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(WaitForBrowsingScreen(*session)) << session->Dump();
     session->SendKeys("q");
     EXPECT_TRUE(EndedWithBanner(*session, "終了しました。"));
-    // A killed reader cannot remove its temporary file: it stays, under the
-    // reader's hidden name, and nothing else does.
-    const std::map<std::string, std::string> left = EntriesOf(work);
-    for (const auto& [name, content] : left) {
-        EXPECT_TRUE(name.starts_with(".kelvar-")) << Listing(left);
-    }
-    EXPECT_LE(left.size(), 1u) << Listing(left);
-    RecordProperty("TemporaryFilesLeft", int(left.size()));
+    EXPECT_TRUE(EntriesOf(work).empty()) << Listing(EntriesOf(work));
 }
 
 TEST_F(FaultTest, AnImageThatVanishesWhileBrowsingNamesTheReaderFailure) {

@@ -349,25 +349,21 @@ std::vector<HostileCase> Cases() {
 INSTANTIATE_TEST_SUITE_P(Corpus, HostileImagesTest, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-// An identifier of no bytes gives a job line whose name is empty. The reader
-// is to refuse that line alone, as it refuses "/" or "..", and carry out the
-// others; it takes the whole job file for malformed instead and copies none
-// of its files. Run with --gtest_also_run_disabled_tests; enabled once the
-// reader refuses the line alone.
+// An identifier of no bytes gives a job line whose name is empty: the reader
+// refuses that line alone, as it refuses "/" or "..", and carries out the others.
 std::vector<HostileCase> EmptyNameCases() {
     return {{
         .Name = "EmptyName",
         .Write = [](const fs::path& image,
                     const fs::path&) { WriteBetweenTwoFilesImage(image, ""); },
         .RootRows = 5,
-        .CopyFailure = "kelvar: : unsafe file name",
+        .CopyFailure = "kelvar: (empty name): unsafe file name",
         .Copies = {{"BEFORE.TXT", FileData(3)}, {"AFTER.TXT", FileData(5)}},
         .ListedLines = 3,
     }};
 }
 
-INSTANTIATE_TEST_SUITE_P(DISABLED_EmptyName, HostileImagesTest,
-                         ::testing::ValuesIn(EmptyNameCases()),
+INSTANTIATE_TEST_SUITE_P(EmptyName, HostileImagesTest, ::testing::ValuesIn(EmptyNameCases()),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
