@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "reader/Disc.h"
+#include "reader/MessageText.h"
 
 namespace kelvar {
 namespace {
@@ -58,37 +59,6 @@ std::optional<std::string> FindParts(std::string folder, const std::vector<std::
     }
     if (!IsRegularFile(folder)) return std::nullopt;
     return folder;
-}
-
-// The length of the UTF-8 character that text begins with, when it is a
-// well-formed one that a terminal shows as a character (no C0 or C1 control,
-// no DEL); else 0.
-size_t Utf8Length(std::string_view text) {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80) return lead >= 0x20 && lead != 0x7F ? 1 : 0;
-    size_t length = 0;
-    uint32_t code = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (text.size() < length) return 0;
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return 0;
-        code = code << 6 | (byte(i) & 0x3F);
-    }
-    const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)) return 0;
-    return code >= 0x80 && code < 0xA0 ? 0 : length;
 }
 
 // Where the extension of path's last part begins; a leading dot names a
@@ -185,25 +155,7 @@ std::optional<std::string> FindBeside(const std::string& sheet, const std::strin
     return std::nullopt;
 }
 
-std::string Quoted(std::string_view text) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string shown = "\"";
-    size_t at = 0;
-    while (at < text.size()) {
-        const auto byte = static_cast<unsigned char>(text[at]);
-        const size_t length = Utf8Length(text.substr(at));
-        if (length > 0 && byte != '"' && byte != '\\') {
-            shown.append(text.substr(at, length));
-            at += length;
-        } else {
-            shown += "\\x";
-            shown += digits[byte >> 4];
-            shown += digits[byte & 15];
-            ++at;
-        }
-    }
-    return shown + "\"";
-}
+std::string Quoted(std::string_view text) { return "\"" + EscapedText(text, "\"\\") + "\""; }
 
 std::string WithExtension(const std::string& path, const std::string& extension) {
     const size_t dot = ExtensionStart(path);
