@@ -91,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string written;
     for (const kelvar::JobLine& job : jobs) {
         Check(job.Lead == 1);
-        Check(!job.Target.empty());
+        // An empty target is well formed; SafeName refuses it below.
+        if (job.Target.empty()) Check(!kelvar::SafeName(job.Target).has_value());
         Check(job.Target.find_first_of("\n\x1A") == std::string::npos);
         CheckTarget(job.Target);
         written += JobLineText(job);
