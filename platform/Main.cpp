@@ -78,8 +78,10 @@ public:
 // the disc cannot be opened, nothing when it can.
 std::optional<std::string> CheckImage(const std::string& image) {
     const char* path = getenv("PATH");
+    // Looked for under the name the reader's command line gives it, so that
+    // "kelvar" and "kelvar.exe" are found here as they are for the jobs.
     std::optional<std::string> reader =
-        FindProgram("kelvar", ExecutableDirectory(), path != nullptr ? path : "");
+        FindProgram("kelvar.exe", ExecutableDirectory(), path != nullptr ? path : "");
     if (!reader) {
         return "orblis: cannot open " + image + ": the reader kelvar is not found";
     }

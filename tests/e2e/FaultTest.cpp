@@ -250,6 +250,32 @@ TEST_F(FaultTest, AMissingReaderEndsTheRunWithAClearLine) {
     }
 }
 
+// The reader is found under either of its names, with and without IMAGE alike.
+TEST_F(FaultTest, AReaderNamedKelvarExeBesideTheProgramIsFound) {
+    WriteFaultImage(image, 4096);
+    const fs::path bin = dir.MakeDir("bin");
+    fs::copy_file(ORBLIS_BINARY, bin / "orblis");
+    fs::copy_file(KELVAR_BINARY, bin / "kelvar.exe");
+    fs::permissions(bin / "orblis", fs::perms(0755));
+    fs::permissions(bin / "kelvar.exe", fs::perms(0755));
+    ASSERT_FALSE(fs::exists("/usr/bin/kelvar") || fs::exists("/bin/kelvar"));
+
+    for (bool imageArgument : {true, false}) {
+        SCOPED_TRACE(imageArgument ? "orblis IMAGE" : "orblis");
+        std::map<std::string, std::string> variables = {{"PATH", "/usr/bin:/bin"}};
+        std::vector<std::string> arguments;
+        if (imageArgument) {
+            arguments.push_back(image.string());
+        } else {
+            variables["KELVAR_DISC"] = image.string();
+        }
+        auto session = StartWrapped({}, arguments, variables, (bin / "orblis").string());
+        ASSERT_TRUE(WaitForBrowsingScreen(*session)) << session->Dump();
+        session->SendKeys("q");
+        EXPECT_TRUE(EndedWithBanner(*session, "終了しました。"));
+    }
+}
+
 TEST_F(FaultTest, AReaderKilledWhileItCopiesLeavesNoPartialFile) {
     // Large enough that the copy is caught under way: the image holds it as a
     // hole, so only the copy takes space.
