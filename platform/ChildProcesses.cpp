@@ -25,7 +25,6 @@ extern char** environ;
 namespace orblis::platform {
 namespace {
 
-constexpr const char* DefaultSearchPath = "/usr/local/bin:/usr/bin:/bin";
 constexpr const char* DefaultShell = "/bin/sh";
 // More of the first line than the screen can show is of no use; the rest of
 // the stream is still read, so the child never blocks on a full pipe.
@@ -160,11 +159,6 @@ int OpenOrFail(const std::string& path, int flags, std::string_view what) {
     return fd;
 }
 
-std::string SearchPath() {
-    const char* path = std::getenv("PATH");
-    return path != nullptr ? path : DefaultSearchPath;
-}
-
 // While the shell runs, the terminal's signal keys are its own. ORBLIS ignores
 // SIGINT and SIGQUIT as system() does, and SIGTSTP too: a shell without job
 // control leaves ORBLIS in the terminal's foreground group, and a Ctrl+Z there
@@ -218,7 +212,7 @@ std::string ChooseShell() {
     const char* variable = std::getenv("SHELL");
     const std::string shell = variable != nullptr && *variable != '\0' ? variable : DefaultShell;
     if (shell.find('/') == std::string::npos) {
-        if (auto found = FindProgram(shell, {}, SearchPath())) return *found;
+        if (auto found = FindProgram(shell, {}, ProgramSearchPath())) return *found;
         throw PlatformError(FileErrorText("run", shell, ENOENT));
     }
     if (::access(shell.c_str(), X_OK) != 0) throw PlatformError(FileErrorText("run", shell, errno));
@@ -250,7 +244,7 @@ CommandResult ChildProcesses::Run(std::string_view commandLine) {
     ChildLaunch launch;
     launch.Name = line->Program;
     const std::optional<std::string> path =
-        FindProgram(line->Program, ExecutableDirectory(), SearchPath());
+        FindProgram(line->Program, ExecutableDirectory(), ProgramSearchPath());
     if (!path) throw PlatformError(FileErrorText("run", line->Program, ENOENT));
     launch.Path = *path;
     launch.Arguments.push_back(*path);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 namespace orblis::platform {
 namespace {
@@ -109,6 +110,11 @@ std::optional<std::string> FindProgram(std::string_view program,
         pos = end + 1;
     }
     return std::nullopt;
+}
+
+std::string ProgramSearchPath() {
+    const char* path = std::getenv("PATH");
+    return path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
 }
 
 }  // namespace orblis::platform

@@ -38,4 +38,7 @@ std::optional<std::string> FindProgram(std::string_view program,
                                        const std::string& programDirectory,
                                        std::string_view searchPath);
 
+// The PATH of the environment, or the usual directories when there is none.
+std::string ProgramSearchPath();
+
 }  // namespace orblis::platform

@@ -77,11 +77,10 @@ public:
 // Runs "kelvar --check" with KELVAR_DISC=image. Returns the line to show when
 // the disc cannot be opened, nothing when it can.
 std::optional<std::string> CheckImage(const std::string& image) {
-    const char* path = getenv("PATH");
     // Looked for under the name the reader's command line gives it, so that
     // "kelvar" and "kelvar.exe" are found here as they are for the jobs.
     std::optional<std::string> reader =
-        FindProgram("kelvar.exe", ExecutableDirectory(), path != nullptr ? path : "");
+        FindProgram("kelvar.exe", ExecutableDirectory(), ProgramSearchPath());
     if (!reader) {
         return "orblis: cannot open " + image + ": the reader kelvar is not found";
     }
