@@ -17,6 +17,29 @@ constexpr off_t EndOfTextSearch = 128;  // how far from the end the byte counts
     throw PlatformError(FileErrorText(what, name, error));
 }
 
+// Reads up to count bytes at offset into buffer, as many as the file holds
+// there; returns how many came.
+size_t ReadAt(int fd, const std::string& name, off_t offset, char* buffer, size_t count) {
+    size_t got = 0;
+    while (got < count) {
+        const ssize_t n = ::pread(fd, buffer + got, count - got, offset + static_cast<off_t>(got));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            Fail("read", name);
+        }
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    return got;
+}
+
+// Closes fd once, marking it closed before a failure is reported.
+void CloseOnce(int& fd, const std::string& name) {
+    const int open = fd;
+    fd = -1;
+    if (open >= 0 && ::close(open) != 0) Fail("close", name);
+}
+
 class PosixDataFile : public DataFile {
 public:
     PosixDataFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
@@ -25,27 +48,13 @@ public:
     }
 
     size_t Read(uint64_t offset, void* buffer, size_t count) override {
-        auto* bytes = static_cast<unsigned char*>(buffer);
-        size_t got = 0;
-        while (got < count) {
-            const ssize_t n =
-                ::pread(fd_, bytes + got, count - got, static_cast<off_t>(offset + got));
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                Fail("read", name_);
-            }
-            if (n == 0) break;
-            got += static_cast<size_t>(n);
-        }
+        auto* bytes = static_cast<char*>(buffer);
+        const size_t got = ReadAt(fd_, name_, static_cast<off_t>(offset), bytes, count);
         std::memset(bytes + got, 0, count - got);
         return got;
     }
 
-    void Close() override {
-        const int fd = fd_;
-        fd_ = -1;
-        if (fd >= 0 && ::close(fd) != 0) Fail("close", name_);
-    }
+    void Close() override { CloseOnce(fd_, name_); }
 
 private:
     int fd_;
@@ -85,11 +94,7 @@ public:
         end_ += static_cast<off_t>(line.size());
     }
 
-    void Close() override {
-        const int fd = fd_;
-        fd_ = -1;
-        if (fd >= 0 && ::close(fd) != 0) Fail("close", name_);
-    }
+    void Close() override { CloseOnce(fd_, name_); }
 
 private:
     int fd_;
@@ -105,17 +110,7 @@ off_t AppendStart(int fd, const std::string& name) {
     const off_t size = status.st_size;
     const off_t tailStart = size > EndOfTextSearch ? size - EndOfTextSearch : 0;
     char tail[EndOfTextSearch];
-    size_t got = 0;
-    const size_t want = static_cast<size_t>(size - tailStart);
-    while (got < want) {
-        const ssize_t n = ::pread(fd, tail + got, want - got, tailStart + static_cast<off_t>(got));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            Fail("read", name);
-        }
-        if (n == 0) break;
-        got += static_cast<size_t>(n);
-    }
+    const size_t got = ReadAt(fd, name, tailStart, tail, static_cast<size_t>(size - tailStart));
     const void* mark = std::memchr(tail, EndOfText, got);
     if (mark == nullptr) return size;
     const off_t at = tailStart + (static_cast<const char*>(mark) - tail);
