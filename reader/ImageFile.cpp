@@ -103,17 +103,21 @@ ImageFile::ImageFile(ImageFile&& other) noexcept
     other.fd_ = -1;
 }
 
-size_t ImageFile::ReadAt(uint64_t offset, char* buffer, size_t count) const {
+size_t ReadFully(int fd, uint64_t offset, char* buffer, size_t count, const std::string& shown) {
     size_t done = 0;
     while (done < count) {
         const ssize_t got =
-            pread(fd_, buffer + done, count - done, static_cast<off_t>(offset + done));
+            pread(fd, buffer + done, count - done, static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw DiscError(shown_ + ": " + std::strerror(errno));
+        if (got < 0) throw DiscError(shown + ": " + std::strerror(errno));
         if (got == 0) break;
         done += static_cast<size_t>(got);
     }
     return done;
+}
+
+size_t ImageFile::ReadAt(uint64_t offset, char* buffer, size_t count) const {
+    return ReadFully(fd_, offset, buffer, count, shown_);
 }
 
 std::string ImageFile::ReadAt(uint64_t offset, size_t count) const {

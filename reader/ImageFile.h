@@ -13,6 +13,11 @@
 
 namespace kelvar {
 
+// Reads up to count bytes of the file open on fd at offset into buffer,
+// retrying short reads; returns fewer only at the end of the file. Throws
+// DiscError "<shown>: <reason>" on an I/O error.
+size_t ReadFully(int fd, uint64_t offset, char* buffer, size_t count, const std::string& shown);
+
 // A regular file open for reading. Closes it when destroyed.
 class ImageFile {
 public:
@@ -30,9 +35,7 @@ public:
     // The name messages give the file: as a sheet names it, or the path given.
     const std::string& Shown() const { return shown_; }
 
-    // Reads up to count bytes at offset into buffer, retrying short reads;
-    // returns fewer only at the end of the file. Throws DiscError
-    // "<shown>: <reason>" on an I/O error.
+    // ReadFully on this file.
     size_t ReadAt(uint64_t offset, char* buffer, size_t count) const;
     // The bytes at offset, as many of count as the file holds.
     std::string ReadAt(uint64_t offset, size_t count) const;

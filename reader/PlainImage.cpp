@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "reader/Disc.h"
+#include "reader/ImageFile.h"
 
 namespace kelvar {
 namespace {
@@ -28,17 +29,9 @@ public:
     size_t Read(uint64_t offset, char* buffer, size_t count) override {
         if (offset >= size_) return 0;
         if (count > size_ - offset) count = static_cast<size_t>(size_ - offset);
-        size_t done = 0;
-        while (done < count) {
-            const ssize_t got =
-                pread(fd_, buffer + done, count - done, static_cast<off_t>(offset + done));
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) throw DiscError(path_ + ": " + std::strerror(errno));
-            // The file has become shorter than it was when it was opened.
-            if (got == 0) break;
-            done += static_cast<size_t>(got);
-        }
-        return done;
+        // Fewer bytes come only when the file has become shorter than it was
+        // when it was opened.
+        return ReadFully(fd_, offset, buffer, count, path_);
     }
 
     std::optional<PlainSpan> Plain() const override { return PlainSpan{fd_, 0}; }
