@@ -5,11 +5,6 @@
 
 namespace orblis {
 
-bool CursorOnEntry(const Program& program) {
-    const BrowserState& s = program.State;
-    return s.CursorIndex >= 1 && s.CursorIndex <= s.EntryCount;
-}
-
 void MoveCursorWithinPage(Program& program, int oldRow, int oldIndex) {
     BrowserState& s = program.State;
     DrawRow(program.Screen, s, program.Table, oldRow, oldIndex);

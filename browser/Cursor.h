@@ -34,8 +34,4 @@ void MoveCursorWithinPage(Program& program, int oldRow, int oldIndex);
 // Redraws the list area for CurrentPage, then the page indicator.
 void ShowPage(Program& program);
 
-// Whether the cursor stands on an entry of the listing. False for an empty
-// listing, whose rows hold only what an earlier directory left behind.
-bool CursorOnEntry(const Program& program);
-
 }  // namespace orblis

@@ -21,7 +21,7 @@ void HandleKey(Program& program, const Bytes& key) {
     if (binding == nullptr) return;
     // An empty listing (a failed or damaged dump) leaves in the table only rows
     // of an earlier directory; no key may read them.
-    if (binding->NeedsEntry && !CursorOnEntry(program)) return;
+    if (binding->NeedsEntry && !CursorOnEntry(program.State)) return;
     CheckForcedStop(program);
     binding->Handler(program);
 }

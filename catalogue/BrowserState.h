@@ -74,4 +74,11 @@ struct BrowserState {
     int32_t ShiftState = 0;     // 1 if SHIFT was held at the last ReadShiftState
 };
 
+// Whether the cursor stands on an entry of the listing shown. False for an
+// empty listing, which leaves CursorIndex at 1, where row 1 still holds what
+// an earlier directory left behind.
+inline bool CursorOnEntry(const BrowserState& state) {
+    return state.CursorIndex >= 1 && state.CursorIndex <= state.EntryCount;
+}
+
 }  // namespace orblis

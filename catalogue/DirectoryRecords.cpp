@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "screen/ShiftJis.h"
 #include "screen/Texts.h"
 
 namespace orblis {
@@ -28,10 +29,6 @@ constexpr int RootRecordBytes = 34;
 uint32_t Le32At(const unsigned char* bytes) {
     return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
            uint32_t(bytes[3]) << 24;
-}
-
-bool IsLeadByte(unsigned char byte) {
-    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }
 
 // The DumpFile seen through two blocks at a time: the block that holds the

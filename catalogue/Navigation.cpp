@@ -3,22 +3,13 @@
 #include "catalogue/Jobs.h"
 #include "catalogue/StartUp.h"
 #include "screen/Frame.h"
+#include "screen/ShiftJis.h"
 
 namespace orblis {
 
 namespace {
 
 const Bytes RootPath = ":\\";
-
-// Whether CursorIndex names a row of the listing shown. An empty listing
-// leaves CursorIndex at 1, where row 1 still holds an earlier directory's entry.
-bool CursorOnEntry(const BrowserState& state) {
-    return state.CursorIndex >= 1 && state.CursorIndex <= state.EntryCount;
-}
-
-bool IsLeadByte(unsigned char byte) {
-    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
 
 // The parent's path: the last name and its "\" cut off, keeping the "\" before
 // it (":\A\B\" gives ":\A\", ":\A\" gives ":\"). Only a "\" that stands as a

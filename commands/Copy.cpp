@@ -16,8 +16,7 @@ std::vector<int> SelectedFiles(const Program& program) {
         return selection;
     }
     // An empty listing has no entry under the cursor, whatever row 1 still holds.
-    if (s.CursorIndex >= 1 && s.CursorIndex <= s.EntryCount &&
-        program.Table[s.CursorIndex].EntryFlags <= 1) {
+    if (CursorOnEntry(s) && program.Table[s.CursorIndex].EntryFlags <= 1) {
         selection.push_back(s.CursorIndex);
     }
     return selection;

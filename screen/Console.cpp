@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "screen/ShiftJis.h"
+
 namespace orblis {
 
 namespace {
@@ -11,7 +13,6 @@ constexpr unsigned char FormFeed = 0x0C;
 constexpr int WhiteColour = 7;
 
 // A byte that starts a double-width character when another byte follows it.
-bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 Cell BlankCell(uint8_t colour) { return Cell{' ', 0, CellPart::Single, colour}; }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "screen/Frame.h"
+#include "screen/ShiftJis.h"
 #include "screen/Texts.h"
 
 namespace orblis {
@@ -23,8 +24,6 @@ constexpr int NameKept = 46;  // bytes of a longer name kept before " * "
 constexpr int LastRowColumn = 79;
 constexpr int MessageColumn = 4;
 constexpr int FailureLineWidth = 64;
-
-bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // The first limit bytes of text, all of it when shorter. When the cut falls
 // between the two bytes of a double-width character, its lead byte becomes a
