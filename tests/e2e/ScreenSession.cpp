@@ -13,6 +13,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "tests/fixtures/TempDir.h"
+
 extern char** environ;
 
 namespace orblis::testing {
@@ -41,34 +43,20 @@ std::string EncodeUtf8(char32_t c) {
     return out;
 }
 
-std::vector<std::string> ChildEnvironment(const SessionOptions& options) {
-    std::map<std::string, std::string> variables;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string text = *entry;
-        const auto equals = text.find('=');
-        if (equals != std::string::npos) {
-            variables[text.substr(0, equals)] = text.substr(equals + 1);
-        }
-    }
-    // Whatever the test runner's own terminal is, the program sees an xterm
-    // in UTF-8; LINES and COLUMNS would override the pty's size in curses.
-    variables.erase("LINES");
-    variables.erase("COLUMNS");
-    variables.erase("LANGUAGE");
-    variables["TERM"] = "xterm-256color";
-    variables["LANG"] = "C.UTF-8";
-    variables["LC_ALL"] = "C.UTF-8";
+// Whatever the test runner's own terminal is, the program sees an xterm in
+// UTF-8; LINES and COLUMNS would override the pty's size in curses.
+std::vector<std::string> SessionEnvironment(const SessionOptions& options) {
+    std::map<std::string, std::string> set = {
+        {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}};
+    std::vector<std::string> unset = {"LINES", "COLUMNS", "LANGUAGE"};
     for (const auto& name : options.Unset) {
-        variables.erase(name);
+        set.erase(name);
+        unset.push_back(name);
     }
     for (const auto& [name, value] : options.Environment) {
-        variables[name] = value;
+        set[name] = value;
     }
-    std::vector<std::string> result;
-    for (const auto& [name, value] : variables) {
-        result.push_back(name + "=" + value);
-    }
-    return result;
+    return ChildEnvironment(set, unset);
 }
 
 int PaletteIndex(const VTermColor& colour, bool foreground) {
@@ -141,7 +129,7 @@ ScreenSession::ScreenSession(const SessionOptions& options)
     vterm_screen_reset(screen_, 1);
 
     std::vector<std::string> arguments = options.Argv;
-    std::vector<std::string> environment = ChildEnvironment(options);
+    std::vector<std::string> environment = SessionEnvironment(options);
     std::vector<char*> argv, envp;
     for (auto& a : arguments) {
         argv.push_back(a.data());
