@@ -7,6 +7,15 @@
 
 namespace orblis::testing {
 
+// Closes a handle of files on name once, keeping the count of open handles and
+// the log.
+void CloseHandle(FakeFiles& files, const std::string& name, bool& open) {
+    if (!open) throw std::logic_error("second close of " + name);
+    open = false;
+    --files.openHandles_;
+    files.log_.push_back("close " + name);
+}
+
 // The handles read and write the map of their FakeFiles at the moment of each
 // call, so a test sees every write at once and a read sees the latest bytes.
 class FakeDataFile : public DataFile {
@@ -29,12 +38,7 @@ public:
         return real;
     }
 
-    void Close() override {
-        if (!open_) throw std::logic_error("second close of " + name_);
-        open_ = false;
-        --files_.openHandles_;
-        files_.log_.push_back("close " + name_);
-    }
+    void Close() override { CloseHandle(files_, name_, open_); }
 
 private:
     FakeFiles& files_;
@@ -63,12 +67,7 @@ public:
         content.append("\r\n");
     }
 
-    void Close() override {
-        if (!open_) throw std::logic_error("second close of " + name_);
-        open_ = false;
-        --files_.openHandles_;
-        files_.log_.push_back("close " + name_);
-    }
+    void Close() override { CloseHandle(files_, name_, open_); }
 
 private:
     FakeFiles& files_;

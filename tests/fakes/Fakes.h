@@ -66,6 +66,7 @@ public:
 private:
     friend class FakeDataFile;
     friend class FakeTextFile;
+    friend void CloseHandle(FakeFiles& files, const std::string& name, bool& open);
     void ThrowIfFailing(Operation operation, const std::string& name, std::string_view what);
 
     std::map<std::string, Bytes> contents_;
