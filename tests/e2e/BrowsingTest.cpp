@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "tests/e2e/BrowsingDisc.h"
 #include "tests/e2e/OrblisRun.h"
 
 namespace orblis::testing {
@@ -54,12 +55,6 @@ protected:
             return std::filesystem::exists(work / name) && s.Cell(1, 47).ColourCode() == 15 &&
                    s.Cell(1, 49).ColourCode() == 3;
         };
-    }
-
-    // A JobLine as the copy command and the file list write it.
-    static std::string JobLine(const ImageEntry& entry) {
-        return " 1   " + std::to_string(uint64_t(entry.Extent) * 2048) + "   " +
-               std::to_string(entry.Size) + "  " + entry.Name + "\r\n";
     }
 
     std::string volume = "TREE";
@@ -136,7 +131,7 @@ TEST_F(BrowsingTest, CopiesTheFileUnderTheCursorOrTheTaggedFilesByteForByte) {
     })) << session->Dump();
     ASSERT_TRUE(session->WaitStable());
     EXPECT_EQ(ReadFile(work / "SETUP.EXE"), ReadFile(tree / "SETUP.EXE"));
-    EXPECT_EQ(ReadFile(work / "orblis$.tmp"), JobLine(FindEntry(image, "SETUP.EXE")));
+    EXPECT_EQ(ReadFile(work / "orblis$.tmp"), JobLineOf(FindEntry(image, "SETUP.EXE")));
     expected.CursorRow = 5;
     EXPECT_TRUE(ShowsScreen(*session, expected));
 
@@ -180,7 +175,7 @@ TEST_F(BrowsingTest, TheFileListHoldsReplayableLinesForTheTaggedFiles) {
     session->SendKeys(keys::Tab);    // tags SETUP.EXE
     session->SendKeys("o");
     const std::string lines =
-        JobLine(FindEntry(image, "README.TXT")) + JobLine(FindEntry(image, "SETUP.EXE"));
+        JobLineOf(FindEntry(image, "README.TXT")) + JobLineOf(FindEntry(image, "SETUP.EXE"));
     ASSERT_TRUE(session->WaitFor([&](const ScreenSession& s) {
         return std::filesystem::exists(work / "kelvar.lst") &&
                ReadFile(work / "kelvar.lst") == lines &&

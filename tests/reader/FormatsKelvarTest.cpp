@@ -9,19 +9,16 @@
 #include "tests/fixtures/RawImages.h"
 #include "tests/reader/Bytes.h"
 #include "tests/reader/FormatsSample.h"
+#include "tests/reader/KelvarRun.h"
 
 namespace kelvar {
 namespace {
 
 namespace fs = std::filesystem;
 namespace fx = orblis::testing;
+using testing::JobLineText;
 using testing::SameBytes;
 using testing::Sample;
-
-std::string JobLine(int64_t start, int64_t count, const std::string& target) {
-    const auto item = [](int64_t value) { return " " + std::to_string(value) + " "; };
-    return item(1) + " " + item(start) + " " + item(count) + " " + target + "\r\n";
-}
 
 struct Outcome {
     int Status = -1;
@@ -51,11 +48,11 @@ std::string SampleJob() {
     const auto big = fx::FindEntry(Sample().Iso, "BIG.DAT");
     const auto readme = fx::FindEntry(Sample().Iso, "README.TXT");
     const int64_t size = static_cast<int64_t>(Sample().Bytes.size());
-    return JobLine(32808, 4096, "orblis$.dat") +
-           JobLine(int64_t{big.Extent} * 2048, big.Size, "BIG.DAT;1") +
-           JobLine(int64_t{readme.Extent} * 2048, readme.Size, "README.TXT;1") +
-           JobLine(12345, 1'000'001, "ODD.DAT") + JobLine(0, size, "WHOLE.DAT") +
-           JobLine(size - 100, 1000, "PAST.DAT");
+    return JobLineText(32808, 4096, "orblis$.dat") +
+           JobLineText(int64_t{big.Extent} * 2048, big.Size, "BIG.DAT;1") +
+           JobLineText(int64_t{readme.Extent} * 2048, readme.Size, "README.TXT;1") +
+           JobLineText(12345, 1'000'001, "ODD.DAT") + JobLineText(0, size, "WHOLE.DAT") +
+           JobLineText(size - 100, 1000, "PAST.DAT");
 }
 
 class KelvarOnForm : public ::testing::TestWithParam<const char*> {};
@@ -106,7 +103,7 @@ TEST(KelvarOnBadImages, NamesTheImageOrTheSector) {
     fs::create_directories(dir / "image");
     const auto cue = fx::WriteMultiFileCue(dir / "image", iso);
     fs::remove(dir / "image" / "game (Track 1).bin");
-    const Outcome missing = RunKelvar(dir / "missing", cue, JobLine(0, 2048, "A.DAT"));
+    const Outcome missing = RunKelvar(dir / "missing", cue, JobLineText(0, 2048, "A.DAT"));
     EXPECT_EQ(missing.Status, 1);
     EXPECT_EQ(missing.Err,
               "kelvar: " + cue.string() + ": track 1 file \"game (Track 1).bin\" not found\n");
@@ -117,10 +114,10 @@ TEST(KelvarOnBadImages, NamesTheImageOrTheSector) {
     bin.replace(20 * fx::RawSectorSize, fx::RawSectorSize,
                 fx::Form2Sector(20, std::string(2324, 'v')));
     fx::WriteFile(dir / "image" / "single.bin", bin);
-    const Outcome form2 =
-        RunKelvar(dir / "form2", single,
-                  JobLine(0, 20 * 2048, "BEFORE.DAT") + JobLine(19 * 2048, 4096, "ACROSS.DAT") +
-                      JobLine(21 * 2048, 2048, "AFTER.DAT"));
+    const Outcome form2 = RunKelvar(dir / "form2", single,
+                                    JobLineText(0, 20 * 2048, "BEFORE.DAT") +
+                                        JobLineText(19 * 2048, 4096, "ACROSS.DAT") +
+                                        JobLineText(21 * 2048, 2048, "AFTER.DAT"));
     EXPECT_EQ(form2.Status, 1);
     EXPECT_EQ(form2.Err, "kelvar: ACROSS.DAT: sector 20 is mode 2 form 2\n");
     EXPECT_EQ(form2.Files.size(), 2u);
