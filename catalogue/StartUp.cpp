@@ -13,7 +13,8 @@ void StartUp(Program& program) {
     // The EntryTable was created with the Program, before anything else.
     program.State.JobLeadNumber = 1;
     program.Screen.FillGraphicsBox(0, 0, 639, 399, 0);
-    program.Screen.WriteLine("\x0C");
+    program.Screen.ClearWindow();  // the form feed
+    program.Screen.LineEnd();
     OpenDisc(program);
 }
 
