@@ -4,8 +4,8 @@
 #include <cstring>
 #include <memory>
 
-#include "screen/ShiftJis.h"
-#include "screen/Texts.h"
+#include "model/ShiftJis.h"
+#include "model/Texts.h"
 
 namespace orblis {
 

@@ -2,8 +2,8 @@
 
 #include "catalogue/Jobs.h"
 #include "catalogue/StartUp.h"
+#include "model/ShiftJis.h"
 #include "screen/Frame.h"
-#include "screen/ShiftJis.h"
 
 namespace orblis {
 

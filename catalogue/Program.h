@@ -4,8 +4,8 @@
 // platform. Handlers are functions of a Program&; they read and write its state
 // directly, as the globals of the original design.
 
-#include "catalogue/BrowserState.h"
-#include "platform/Platform.h"
+#include "model/BrowserState.h"
+#include "model/Platform.h"
 #include "screen/Console.h"
 
 namespace orblis {

@@ -4,8 +4,8 @@
 
 #include "catalogue/DirectoryRecords.h"
 #include "catalogue/Jobs.h"
+#include "model/Texts.h"
 #include "screen/EntryList.h"
-#include "screen/Texts.h"
 
 namespace orblis {
 

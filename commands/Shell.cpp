@@ -1,7 +1,7 @@
 #include "commands/Shell.h"
 
+#include "model/Texts.h"
 #include "screen/EntryList.h"
-#include "screen/Texts.h"
 
 namespace orblis {
 

@@ -16,7 +16,7 @@
 
 #include <string>
 
-#include "platform/Platform.h"
+#include "model/Platform.h"
 #include "platform/Terminal.h"
 
 namespace orblis::platform {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/Platform.h"
+#include "model/Platform.h"
 #include "platform/PosixFiles.h"
 
 namespace orblis::platform {

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "model/Platform.h"
 #include "platform/CellGlyphs.h"
-#include "platform/Platform.h"
 #include "platform/Signals.h"
 
 namespace orblis::platform {

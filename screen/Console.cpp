@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "screen/ShiftJis.h"
+#include "model/ShiftJis.h"
 
 namespace orblis {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "model/ShiftJis.h"
+#include "model/Texts.h"
 #include "screen/Frame.h"
-#include "screen/ShiftJis.h"
-#include "screen/Texts.h"
 
 namespace orblis {
 

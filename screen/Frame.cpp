@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "screen/Texts.h"
+#include "model/Texts.h"
 
 namespace orblis {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/DirectoryRecords.h"
-#include "screen/Texts.h"
+#include "model/Texts.h"
 #include "tests/catalogue/CatalogueRig.h"
 
 namespace orblis::testing {

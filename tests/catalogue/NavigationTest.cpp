@@ -4,7 +4,7 @@
 #include "catalogue/Jobs.h"
 #include "catalogue/Navigation.h"
 #include "catalogue/StartUp.h"
-#include "screen/Texts.h"
+#include "model/Texts.h"
 #include "tests/catalogue/CatalogueRig.h"
 
 namespace orblis::testing {

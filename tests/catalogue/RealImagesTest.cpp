@@ -10,7 +10,7 @@
 
 #include "catalogue/Navigation.h"
 #include "catalogue/StartUp.h"
-#include "screen/Texts.h"
+#include "model/Texts.h"
 #include "tests/catalogue/CatalogueRig.h"
 #include "tests/fixtures/RealImages.h"
 #include "tests/fixtures/TempDir.h"

@@ -3,7 +3,7 @@
 #include "catalogue/DirectoryRecords.h"
 #include "catalogue/Jobs.h"
 #include "catalogue/StartUp.h"
-#include "screen/Texts.h"
+#include "model/Texts.h"
 #include "tests/catalogue/CatalogueRig.h"
 
 namespace orblis::testing {

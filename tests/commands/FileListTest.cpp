@@ -2,7 +2,7 @@
 
 #include "browser/Tagging.h"
 #include "commands/FileList.h"
-#include "screen/Texts.h"
+#include "model/Texts.h"
 #include "tests/browser/TestProgram.h"
 
 namespace orblis::testing {

@@ -2,7 +2,7 @@
 
 #include "browser/MainLoop.h"
 #include "commands/Quit.h"
-#include "screen/Texts.h"
+#include "model/Texts.h"
 #include "tests/browser/TestProgram.h"
 #include "tests/fixtures/ScreenText.h"
 

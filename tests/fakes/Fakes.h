@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Platform.h"
+#include "model/Platform.h"
 
 namespace orblis::testing {
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "model/Texts.h"
 #include "platform/ChildProcesses.h"
 #include "platform/CommandLine.h"
 #include "platform/ShellStartup.h"
@@ -21,7 +22,6 @@
 #include "platform/Signals.h"
 #include "platform/Terminal.h"
 #include "screen/Console.h"
-#include "screen/Texts.h"
 #include "tests/fixtures/TempDir.h"
 
 namespace orblis::platform {
