@@ -28,10 +28,6 @@ bool IsOneOf(const Bytes& key, const std::array<std::string_view, 4>& answers) {
 
 }  // namespace
 
-void CheckForcedStop(Program& program) {
-    if (!program.Ending && program.Keys.ForcedStopPending()) ForcedStop(program);
-}
-
 void QuitNow(Program& program) { QuitSequence(program, ""); }
 
 void ConfirmQuit(Program& program) {

@@ -20,6 +20,7 @@
 #include "browser/MainLoop.h"
 #include "catalogue/Program.h"
 #include "catalogue/StartUp.h"
+#include "commands/Quit.h"
 #include "model/Platform.h"
 #include "platform/ChildProcesses.h"
 #include "platform/CommandLine.h"
@@ -55,24 +56,6 @@ void Say(FILE* stream, std::string_view text) {
     fwrite(text.data(), 1, text.size(), stream);
     fflush(stream);
 }
-
-// Program holds its keyboard and command interpreter by reference, and those
-// need the terminal, which needs the program's console: these stand in for the
-// real ones until they have been built, and pass every call on.
-class KeyboardSlot final : public Keyboard {
-public:
-    Keyboard* Target = nullptr;
-    Bytes ReadKey(bool wait) override { return Target->ReadKey(wait); }
-    bool ShiftHeld() override { return Target->ShiftHeld(); }
-    bool ForcedStopPending() override { return Target->ForcedStopPending(); }
-};
-
-class InterpreterSlot final : public CommandInterpreter {
-public:
-    CommandInterpreter* Target = nullptr;
-    CommandResult Run(std::string_view commandLine) override { return Target->Run(commandLine); }
-    void RunInteractive() override { Target->RunInteractive(); }
-};
 
 // Runs "kelvar --check" with KELVAR_DISC=image. Returns the line to show when
 // the disc cannot be opened, nothing when it can.
@@ -158,16 +141,15 @@ std::optional<std::string> CheckImage(const std::string& image) {
 int Browse() {
     InstallSignalHandlers();
 
-    PosixFiles files;
-    InterpreterSlot interpreterSlot;
-    KeyboardSlot keyboardSlot;
-    Program program(files, interpreterSlot, keyboardSlot);
-    Terminal terminal(program.Screen);
+    // The console first: the terminal mirrors it, and the program draws into
+    // it and reaches the keyboard and the reader through the terminal.
+    Console screen;
+    Terminal terminal(screen);
     ChildProcesses interpreter(terminal);
     TerminalKeyboard keyboard(terminal);
-    interpreterSlot.Target = &interpreter;
-    keyboardSlot.Target = &keyboard;
-    program.Screen.SetStepHook([&program] { CheckForcedStop(program); });
+    PosixFiles files;
+    Program program(screen, files, interpreter, keyboard, ForcedStop);
+    screen.SetStepHook([&program] { CheckForcedStop(program); });
 
     try {
         terminal.Start();

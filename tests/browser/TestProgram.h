@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "catalogue/Program.h"
+#include "commands/Quit.h"
 #include "tests/fakes/Fakes.h"
 
 namespace orblis::testing {
@@ -38,10 +39,11 @@ public:
     // The screen a whole redraw of the present state gives on a blank console.
     Console FreshScreen() const;
 
+    Console Screen;
     FakeFiles Files;
     ScriptedReader Reader{Files};
     FakeKeyboard Keys;
-    Program P{Files, Reader, Keys};
+    Program P{Screen, Files, Reader, Keys, ForcedStop};
 };
 
 // The cells (row, column) in which two consoles differ.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "catalogue/Program.h"
+#include "commands/Quit.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/fixtures/IsoBuilder.h"
 
@@ -16,10 +17,11 @@ namespace orblis::testing {
 struct CatalogueRig {
     CatalogueRig() { Program.State.JobLeadNumber = 1; }
 
+    Console Screen;
     FakeFiles Files;
     ScriptedReader Reader{Files};
     FakeKeyboard Keys;
-    orblis::Program Program{Files, Reader, Keys};
+    orblis::Program Program{Screen, Files, Reader, Keys, ForcedStop};
 };
 
 // One row of the EntryTable as the tests compare it.

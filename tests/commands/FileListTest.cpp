@@ -126,7 +126,8 @@ TEST(WriteFileList, AForcedStopBetweenLinesEndsTheProgramKeepingTheLinesWritten)
     TestProgram t;
     TagTwo(t);
     StopOnceListed keys(t.Files);
-    Program p(t.Files, t.Reader, keys);
+    Console screen;
+    Program p(screen, t.Files, t.Reader, keys, ForcedStop);
     p.State = t.P.State;
     p.Table = t.P.Table;
     p.Screen = t.P.Screen;
