@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -408,8 +408,7 @@ TEST_F(Kelvar, RemovesTheTemporaryFilesOfAReaderThatWasKilled) {
 
     const Outcome outcome = RunJob(disc);
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(Names(work_),
-              (std::set<std::string>{"orblis$.tmp", "A", live, ".kelvar-notes"}));
+    EXPECT_EQ(Names(work_), (std::set<std::string>{"orblis$.tmp", "A", live, ".kelvar-notes"}));
 }
 
 TEST_F(Kelvar, ReadsABlockDevice) {
