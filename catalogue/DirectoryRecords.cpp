@@ -100,18 +100,18 @@ Bytes StampText(const unsigned char stamp[6]) {
     return text;
 }
 
-void DecodeDirectory(Program& program) {
+void DecodeDirectory(Program& program, int64_t dirLength) {
     BrowserState& state = program.State;
     std::unique_ptr<DataFile> dump = program.Disk.OpenDataFile(DumpFileName);
     DumpWindow window(*dump);
 
     int64_t position = 0;
-    while (position < state.DirLength) {
+    while (position < dirLength) {
         const unsigned char* record = window.At(position);
         unsigned char length = record[0];
         if (length == 0) {
             // Nothing more can follow once the walk has left the file's end;
-            // stepping through the zero blocks up to DirLength would change
+            // stepping through the zero blocks up to dirLength would change
             // nothing.
             if (window.PastEnd()) break;
             position = (position / BlockBytes + 1) * BlockBytes;

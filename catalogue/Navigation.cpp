@@ -32,19 +32,24 @@ void CutPathToParent(Bytes& path) {
     if (keep < path.size()) path.resize(keep);
 }
 
-// Steps P1 to P4, with CursorIndex on the ParentEntry.
+// The dump job for the directory that entry describes (its first block and
+// data length), then LoadListing over it.
+void LoadDirectoryOf(Program& program, const DirEntry& entry) {
+    // Copied first: the load rebuilds the row.
+    const uint32_t dirExtent = entry.EntryExtent;
+    const int64_t dirLength = entry.EntrySize;
+    const Bytes failure = RequestDirectoryDump(program, dirExtent, dirLength);
+    CheckForcedStop(program);
+    LoadListing(program, dirLength, failure);
+}
+
+// Up to the parent, with CursorIndex on the parent entry: the path loses its
+// last name, and the parent entry's record says where the parent lies.
 void LoadParent(Program& program) {
     BrowserState& state = program.State;
-    program.ReaderFailure.clear();
     CutPathToParent(state.CurrentPath);
-    const DirEntry& parent = program.Table[state.CursorIndex];
-    state.ReadLength = parent.EntrySize;
-    state.DirLength = state.ReadLength;
-    state.DirExtent = parent.EntryExtent;
     CheckForcedStop(program);
-    RequestDirectoryDump(program);
-    CheckForcedStop(program);
-    LoadListing(program);
+    LoadDirectoryOf(program, program.Table[state.CursorIndex]);
 }
 
 // GoToParent as the Return key enters it, on the ParentEntry under the cursor.
@@ -87,16 +92,10 @@ void BsKey(Program& program) {
 void EnterDirectory(Program& program) {
     BrowserState& state = program.State;
     if (!CursorOnEntry(state)) return;
-    program.ReaderFailure.clear();
     const DirEntry& entry = program.Table[state.CursorIndex];
-    state.ReadLength = entry.EntrySize;
-    state.DirLength = state.ReadLength;
-    state.DirExtent = entry.EntryExtent;
     state.CurrentPath += entry.EntryName;
     DrawBusyReturnItem(program.Screen);
-    RequestDirectoryDump(program);
-    CheckForcedStop(program);
-    LoadListing(program);
+    LoadDirectoryOf(program, entry);
 }
 
 void GoToRoot(Program& program) { OpenDisc(program); }

@@ -34,9 +34,6 @@ struct Program {
     Keyboard& Keys;
     ForcedStopHandler ForcedStop;
 
-    // First error line of the reader job that failed during the current load
-    // (empty when none failed); shown on row 25 after the redraw.
-    Bytes ReaderFailure;
     // Set once the quit sequence has begun: no forced stop interrupts it.
     bool Ending = false;
 };

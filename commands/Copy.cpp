@@ -51,7 +51,6 @@ void CopyFiles(Program& program) {
         // did not arrive.
         DrawFailureLine(program.Screen, failure);
     }
-    program.ReaderFailure.clear();
     DrawCopyItem(program.Screen);
 }
 

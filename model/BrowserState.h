@@ -55,11 +55,6 @@ private:
 struct BrowserState {
     Bytes VolumeLabel;          // the disc's volume identifier, at most 32 bytes
     Bytes CurrentPath;          // ":\" for the root, then each directory's name with its "\"
-    uint32_t DirExtent = 0;     // first logical block of the directory being loaded
-    int64_t DirLength = 0;      // number of DumpFile bytes that DecodeDirectory walks
-    int32_t RootBlocks = 0;     // length of the root directory in 2048-byte blocks
-    int64_t ReadStart = 0;      // disc byte offset of the next dump job
-    int64_t ReadLength = 0;     // byte count of the next dump job
     int32_t JobLeadNumber = 0;  // first field of every JobLine; 1 from start-up on
     int32_t EntryCount = 0;     // number of valid rows, 0 to 4096
     int32_t FileCount = 0;      // number of rows whose record is not a directory
@@ -70,7 +65,6 @@ struct BrowserState {
     int32_t CursorRow = 1;      // line of the cursor within the page, 1 to 18
     int32_t TaggedCount = 0;    // number of tagged files
     int64_t TaggedBytes = 0;    // sum of EntrySize over the tagged files
-    Bytes KeyText;              // the last key read by the MainLoop
     int32_t ShiftState = 0;     // 1 if SHIFT was held at the last ReadShiftState
 };
 

@@ -117,7 +117,7 @@ TEST(HandleKey, RollUpPagesWhereQQuitsAndFunctionKey3IsNotEquals) {
     t.Load(MakeDirectory(40));
     HandleKey(t.P, "\0Q"s);
     EXPECT_EQ(t.P.State.CurrentPage, 2);
-    EXPECT_EQ(t.P.State.KeyText, "Q");
+    EXPECT_TRUE(t.Files.Exists("orblis$.tmp")) << "roll up quit";
 
     HandleKey(t.P, "=");
     EXPECT_EQ(t.P.State.CurrentPage, 2);

@@ -22,6 +22,15 @@ struct CatalogueRig {
     ScriptedReader Reader{Files};
     FakeKeyboard Keys;
     orblis::Program Program{Screen, Files, Reader, Keys, ForcedStop};
+
+    // The one line of the job file as the reader takes it; after a load, the
+    // dump job of the directory loaded: its first byte on the disc (the first
+    // block x 2048) and the length that was asked for and decoded.
+    ReaderJob DumpJob() const {
+        std::vector<ReaderJob> jobs;
+        const int badLine = ParseJobFile(Files.Content("orblis$.tmp"), jobs);
+        return badLine == 0 && jobs.size() == 1 ? jobs[0] : ReaderJob{};
+    }
 };
 
 // One row of the EntryTable as the tests compare it.

@@ -102,12 +102,12 @@ TEST(NavigationTest, EntersThreeLevelsAndBacksOutWithBs) {
     ReturnKey(rig.Program);
     EXPECT_EQ(rig.Path(), ":\\DIR1\\DIR2\\DIR3\\");
     EXPECT_EQ(rig.Names(), (std::vector<Bytes>{Self, Parent, "DEEP.TXT;1"}));
-    EXPECT_EQ(rig.Program.State.DirExtent, 23u);
+    EXPECT_EQ(rig.DumpJob().Start, 23 * 2048);
 
     struct Step {
         int Cursor;
         Bytes Path;
-        uint32_t Extent;
+        int64_t Extent;
         Bytes JobFile;
     };
     const Step steps[] = {
@@ -120,7 +120,7 @@ TEST(NavigationTest, EntersThreeLevelsAndBacksOutWithBs) {
         rig.Cursor(step.Cursor);
         BsKey(rig.Program);
         EXPECT_EQ(rig.Path(), step.Path);
-        EXPECT_EQ(rig.Program.State.DirExtent, step.Extent);
+        EXPECT_EQ(rig.DumpJob().Start, step.Extent * 2048);
         EXPECT_EQ(rig.Files.Content(JobFileName), step.JobFile);
         EXPECT_EQ(rig.Program.State.CursorIndex, 1);
         EXPECT_EQ(rig.Program.State.CurrentPage, 1);
@@ -211,12 +211,12 @@ TEST(NavigationTest, BsFindsTheParentEntryOffThePageShown) {
     EXPECT_EQ(rig.Program.State.PageCount, 2);
     BsKey(rig.Program);
     EXPECT_EQ(rig.Path(), ":\\" + Sonota + "\\");
-    EXPECT_EQ(rig.Program.State.DirExtent, 28u);
+    EXPECT_EQ(rig.DumpJob().Start, 28 * 2048);
     EXPECT_EQ(rig.Names(), (std::vector<Bytes>{Self, Parent, "BIG\\"}));
     // The 0x5C inside ソ is no separator: one more BS reaches the root.
     BsKey(rig.Program);
     EXPECT_EQ(rig.Path(), ":\\");
-    EXPECT_EQ(rig.Program.State.DirExtent, 20u);
+    EXPECT_EQ(rig.DumpJob().Start, 20 * 2048);
 }
 
 TEST(NavigationTest, BsWithoutAParentEntryOnlyHighlightsItsItem) {
@@ -293,7 +293,6 @@ TEST(NavigationTest, AFailedMoveShowsTheReadersLineAfterTheRedraw) {
     EXPECT_EQ(rig.Program.State.EntryCount, 6);
     const Bytes line = "kelvar: /dev/sr0: Input/output error";
     EXPECT_EQ(rig.Program.Screen.RowBytes(25).substr(3, line.size()), line);
-    EXPECT_EQ(rig.Program.ReaderFailure, "");
 
     rig.Reader.SetOutcome(ScriptedReader::Outcome::Serve);
     BsKey(rig.Program);
