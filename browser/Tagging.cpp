@@ -8,8 +8,6 @@ namespace orblis {
 
 namespace {
 
-bool IsFile(const DirEntry& entry) { return entry.EntryFlags == 0 || entry.EntryFlags == 1; }
-
 void Tag(BrowserState& s, DirEntry& entry) {
     entry.EntryFlags += FlagTagged;
     ++s.TaggedCount;
@@ -23,7 +21,7 @@ void Untag(BrowserState& s, DirEntry& entry) {
 }
 
 void Toggle(BrowserState& s, DirEntry& entry) {
-    if (entry.EntryFlags & FlagTagged) {
+    if (IsTagged(entry)) {
         Untag(s, entry);
     } else {
         Tag(s, entry);
@@ -66,9 +64,10 @@ void TagAllOrNone(Program& program) {
     for (int i = 1; i <= s.EntryCount; ++i) {
         CheckForcedStop(program);
         DirEntry& entry = program.Table[i];
-        if (tagAll && entry.EntryFlags == 0) {
+        if (!IsFile(entry)) continue;
+        if (tagAll && !IsTagged(entry)) {
             Tag(s, entry);
-        } else if (!tagAll && entry.EntryFlags == 1) {
+        } else if (!tagAll && IsTagged(entry)) {
             Untag(s, entry);
         }
     }

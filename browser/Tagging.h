@@ -1,7 +1,7 @@
 #pragma once
 
 // Tagging the files of the listing for a copy or a file list. A tag is the
-// FlagTagged bit of a file's EntryFlags (only the values 0 and 1 are files);
+// FlagTagged bit of a file's EntryFlags (IsFile, IsTagged);
 // TaggedCount and TaggedBytes follow every change of a tag bit in the same
 // step. Directories, the SelfEntry and the ParentEntry are never tagged.
 //

@@ -145,7 +145,7 @@ void DecodeDirectory(Program& program, int64_t dirLength) {
         } else if (entry.EntryName == Bytes(1, '\1')) {
             entry.EntryName = ParentEntryName;
             entry.EntryFlags = FlagDirectory | FlagParent;
-        } else if (entry.EntryFlags == FlagDirectory) {
+        } else if (!IsFile(entry)) {
             entry.EntryName += '\\';
         }
         position += length;

@@ -64,10 +64,10 @@ void ParentFromReturn(Program& program) {
 void ReturnKey(Program& program) {
     const BrowserState& state = program.State;
     if (!CursorOnEntry(state)) return;
-    int16_t flags = program.Table[state.CursorIndex].EntryFlags;
-    if (flags > 7) {
+    const DirEntry& entry = program.Table[state.CursorIndex];
+    if (IsParentEntry(entry)) {
         ParentFromReturn(program);
-    } else if (flags < 2 || (flags & FlagSelf)) {
+    } else if (IsFile(entry) || IsSelfEntry(entry)) {
         return;
     } else {
         EnterDirectory(program);
@@ -80,7 +80,7 @@ void BsKey(Program& program) {
     DrawBusyBsItem(program.Screen);
     int count = state.EntryCount < EntryTableRows ? state.EntryCount : EntryTableRows;
     for (int i = 1; i <= count; ++i) {
-        if (program.Table[i].EntryFlags >= FlagParent) {
+        if (IsParentEntry(program.Table[i])) {
             state.CursorIndex = i;
             LoadParent(program);
             return;

@@ -21,7 +21,8 @@ inline constexpr int PageRows = 18;          // list rows on one page
 inline constexpr int BlockBytes = 2048;      // one logical block of the disc
 
 // EntryFlags bits. The values in use: 0 file, 1 tagged file, 2 directory,
-// 6 the SelfEntry, 10 the ParentEntry.
+// 6 the self entry, 10 the parent entry; ask them through the predicates
+// below the DirEntry.
 inline constexpr int16_t FlagTagged = 1;
 inline constexpr int16_t FlagDirectory = 2;
 inline constexpr int16_t FlagSelf = 4;
@@ -35,6 +36,14 @@ struct DirEntry {
     uint32_t EntrySize = 0;    // data length in bytes
     Bytes EntryStamp;          // "yy-mm-dd hh:mm:ss", 17 characters
 };
+
+// A file, tagged or not: no bit but FlagTagged. Only files are ever tagged.
+inline bool IsFile(const DirEntry& entry) { return (entry.EntryFlags & ~FlagTagged) == 0; }
+inline bool IsTagged(const DirEntry& entry) { return (entry.EntryFlags & FlagTagged) != 0; }
+// The directory's records of itself and of its parent ("< 自ディレクトリ >" and
+// "< 親ディレクトリ >"); both are directories too.
+inline bool IsSelfEntry(const DirEntry& entry) { return (entry.EntryFlags & FlagSelf) != 0; }
+inline bool IsParentEntry(const DirEntry& entry) { return (entry.EntryFlags & FlagParent) != 0; }
 
 // 4096 rows numbered from 1, created once and rebuilt in place by every load.
 // Rows above EntryCount keep what an earlier, longer directory left there.

@@ -57,9 +57,9 @@ std::string NameField(std::string_view name) {
     return field;
 }
 
-int RowColour(int16_t flags, bool cursorRow) {
+int RowColour(const DirEntry& entry, bool cursorRow) {
     const int colour = cursorRow ? CursorFileColour : FileColour;
-    return (flags & FlagDirectory) ? colour + 1 : colour;
+    return IsFile(entry) ? colour : colour + 1;
 }
 
 void WriteField(Console& console, int row, int column, std::string_view mask, int64_t value) {
@@ -133,11 +133,11 @@ void DrawRow(Console& console, const BrowserState& state, const EntryTable& tabl
     console.MoveCursor(row, 2);
     ClearRow(console);
     DrawTagMark(console, table, i);
-    console.SetColour(RowColour(entry.EntryFlags, r == state.CursorRow));
+    console.SetColour(RowColour(entry, r == state.CursorRow));
     console.MoveCursor(row, 4);
     console.WriteData(NameField(entry.EntryName));
     console.MoveCursor(row, 53);
-    if (entry.EntryFlags > 1) {
+    if (!IsFile(entry)) {
         console.WriteText(DirectoryField);
     } else {
         console.WriteNumberField("######### ", int64_t(entry.EntrySize));
@@ -161,7 +161,7 @@ void ClearRow(Console& console) {
 void DrawTagMark(Console& console, const EntryTable& table, int i) {
     console.MoveCursor(std::nullopt, 2);
     console.SetColour(FieldColour);
-    console.WriteText((table[i].EntryFlags & FlagTagged) ? TagMark : std::string_view("  "));
+    console.WriteText(IsTagged(table[i]) ? TagMark : std::string_view("  "));
 }
 
 void DrawMessage(Console& console, std::string_view text) {

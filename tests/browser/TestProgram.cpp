@@ -55,7 +55,7 @@ void TestProgram::Load(const std::vector<DirEntry>& entries) {
     s.FileBytes = 0;
     for (int i = 1; i <= s.EntryCount; ++i) {
         P.Table[i] = entries[i - 1];
-        if (entries[i - 1].EntryFlags < 2) {
+        if (IsFile(entries[i - 1])) {
             ++s.FileCount;
             s.FileBytes += entries[i - 1].EntrySize;
         }
