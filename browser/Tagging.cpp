@@ -3,6 +3,7 @@
 #include "browser/Cursor.h"
 #include "catalogue/StartUp.h"
 #include "screen/EntryList.h"
+#include "screen/Layout.h"
 
 namespace orblis {
 
@@ -30,7 +31,7 @@ void Toggle(BrowserState& s, DirEntry& entry) {
 
 // The tag mark of the cursor's row, for the entry under the cursor.
 void DrawCursorTagMark(Program& program) {
-    program.Screen.MoveCursor(program.State.CursorRow + 6, 2);
+    program.Screen.MoveCursor(ScreenRowOf(program.State.CursorRow), TagMarkColumn);
     DrawTagMark(program.Screen, program.Table, program.State.CursorIndex);
 }
 
@@ -100,9 +101,9 @@ void HomeKey(Program& program) {
 void RedrawTagMarks(Program& program) {
     const BrowserState& s = program.State;
     for (int r = 1; r <= PageRows; ++r) {
-        const int i = (s.CurrentPage - 1) * PageRows + r;
+        const int i = FirstIndexOfPage(s.CurrentPage) + r - 1;
         if (i > s.EntryCount) break;
-        program.Screen.MoveCursor(r + 6, 2);
+        program.Screen.MoveCursor(ScreenRowOf(r), TagMarkColumn);
         DrawTagMark(program.Screen, program.Table, i);
     }
     DrawTagTotals(program.Screen, s);

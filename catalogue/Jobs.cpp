@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "catalogue/DirectoryRecords.h"
+#include "screen/Layout.h"
 
 namespace orblis {
 
@@ -33,7 +34,7 @@ Bytes JobLine(int64_t lead, int64_t start, int64_t count, std::string_view targe
 Bytes ReaderCommandLine() { return Bytes(ReaderName) + JobFileName + Bytes(ReaderRedirection); }
 
 Bytes RunReader(Program& program) {
-    program.Screen.MoveCursor(1, 80);
+    program.Screen.MoveCursor(HelpRow, Console::Columns);
     CommandResult result = program.Interpreter.Run(ReaderCommandLine());
     if (result.ExitStatus == 0) return {};
     Bytes failure = result.FirstErrorLine;

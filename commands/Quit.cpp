@@ -6,6 +6,7 @@
 #include "catalogue/Jobs.h"
 #include "model/Texts.h"
 #include "screen/EntryList.h"
+#include "screen/Layout.h"
 
 namespace orblis {
 
@@ -51,7 +52,7 @@ void QuitSequence(Program& program, std::string_view exitReason) {
     program.Ending = true;
     Console& screen = program.Screen;
     screen.FillGraphicsBox(0, 0, 639, 399, 0);
-    screen.SetColour(7);
+    screen.SetColour(TextColour);
     screen.ClearWindow();
     screen.LineEnd();
     program.Disk.DeleteFile(JobFileName);

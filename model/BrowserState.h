@@ -20,6 +20,9 @@ inline constexpr int EntryTableRows = 4096;  // rows of the EntryTable
 inline constexpr int PageRows = 18;          // list rows on one page
 inline constexpr int BlockBytes = 2048;      // one logical block of the disc
 
+// The table row shown on list row 1 of page (counted from 1): 1, 19, 37, ...
+inline constexpr int FirstIndexOfPage(int page) { return (page - 1) * PageRows + 1; }
+
 // EntryFlags bits. The values in use: 0 file, 1 tagged file, 2 directory,
 // 6 the self entry, 10 the parent entry; ask them through the predicates
 // below the DirEntry.
