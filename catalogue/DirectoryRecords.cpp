@@ -31,7 +31,7 @@ uint32_t Le32At(const unsigned char* bytes) {
            uint32_t(bytes[3]) << 24;
 }
 
-// The DumpFile seen through two blocks at a time: the block that holds the
+// The dump file seen through two blocks at a time: the block that holds the
 // walk's position and the one after it, so that every byte of a record that
 // starts in the first (at most 33 + 255 bytes) is in the window even when the
 // record runs over the block end. Bytes past the end of the file are zero.

@@ -1,6 +1,6 @@
 #pragma once
 
-// Decoding of the DumpFile: the volume descriptor dump that OpenDisc reads and
+// Decoding of the dump file: the volume descriptor dump that OpenDisc reads and
 // the ISO 9660 directory records of a directory dump, walked into the rows of
 // the EntryTable.
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The job exchange with the sector reader: the JobLine, the JobFile
+// The job exchange with the sector reader: the JobLine, the job file
 // "orblis$.tmp", the command line that runs the reader on it, and the dump jobs.
 
 #include <cstdint>
@@ -12,7 +12,7 @@ namespace orblis {
 
 inline constexpr const char* JobFileName = "orblis$.tmp";
 inline constexpr const char* ListFileName = "kelvar.lst";
-// The reader's name, the JobFile's name and the redirection, joined as one line.
+// The reader's name, the job file's name and the redirection, joined as one line.
 inline constexpr std::string_view ReaderName = "kelvar.exe ";
 inline constexpr std::string_view ReaderRedirection = ">nul";
 

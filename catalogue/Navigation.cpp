@@ -52,7 +52,7 @@ void LoadParent(Program& program) {
     LoadDirectoryOf(program, program.Table[state.CursorIndex]);
 }
 
-// GoToParent as the Return key enters it, on the ParentEntry under the cursor.
+// Up to the parent by the Return key, on the parent entry under the cursor.
 void ParentFromReturn(Program& program) {
     if (program.State.CurrentPath == RootPath) return;
     DrawBusyReturnItem(program.Screen);
@@ -86,7 +86,7 @@ void BsKey(Program& program) {
             return;
         }
     }
-    // No ParentEntry: the busy item stays until the next full redraw.
+    // No parent entry: the busy item stays until the next full redraw.
 }
 
 void EnterDirectory(Program& program) {

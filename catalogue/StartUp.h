@@ -10,8 +10,9 @@
 
 namespace orblis {
 
-// Start-up steps 1, 3, 4 and 5: the table, JobLeadNumber, the blank screen,
-// then OpenDisc. (The platform arms the forced-stop key before this runs.)
+// Sets JobLeadNumber, blanks the graphics plane and the text screen, then
+// runs OpenDisc. The EntryTable comes with the Program, and the platform arms
+// the forced-stop key before this runs.
 void StartUp(Program& program);
 
 // Reads the volume descriptor dump, takes VolumeLabel and the root's location

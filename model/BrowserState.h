@@ -5,8 +5,8 @@
 //
 // Disc numbers (extents, data lengths) are unsigned 32-bit values on an ISO 9660
 // disc, and byte offsets and byte totals can pass 2 GiB on a large image, so
-// those are held unsigned or in 64 bits. Every other number keeps the 32-bit
-// signed range of the original design.
+// those are held unsigned or in 64 bits. The counts, pages and rows are
+// signed 32-bit numbers: nothing in them comes near that range.
 
 #include <cstdint>
 #include <string>

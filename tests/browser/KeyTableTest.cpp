@@ -211,7 +211,7 @@ TEST(HandleKey, EmptyListingStillTakesBsAndTheYenKey) {
     t.P.State.CurrentPath = ":\\SUB\\";
     t.Load({});
     const Console before = t.P.Screen;
-    // No ParentEntry to go up by: only the BS item is shown busy.
+    // No parent entry to go up by: only the BS item is shown busy.
     HandleKey(t.P, "\x08");
     EXPECT_EQ(ChangedRows(before, t.P.Screen), std::set<int>{1});
     EXPECT_EQ(ColourRow(t.P.Screen, 1).substr(25, 19), std::string(19, 'E'));

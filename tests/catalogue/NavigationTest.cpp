@@ -161,7 +161,7 @@ TEST(NavigationTest, ShowsTheBusyItemWhileTheReaderRuns) {
         rowOne = rig.Program.Screen.RowBytes(1);
         colour = rig.Program.Screen.At(1, 1).Colour;
     };
-    ReturnKey(rig.Program);  // on the ParentEntry
+    ReturnKey(rig.Program);  // on the parent entry
     EXPECT_EQ(rig.Path(), ":\\");
     EXPECT_EQ(rowOne.substr(0, BusyReturn.size()), BusyReturn);
     EXPECT_EQ(colour, 14);
@@ -179,8 +179,8 @@ TEST(NavigationTest, ReturnDoesNothingOnFilesTheSelfEntryAndTheRootsParent) {
         int16_t Flags;
     };
     const ReturnCase cases[] = {
-        {"the SelfEntry", 1, 6},
-        {"the ParentEntry at the root", 2, 10},
+        {"the self entry", 1, 6},
+        {"the parent entry at the root", 2, 10},
         {"a tagged file", 3, 1},
     };
     for (const ReturnCase& c : cases) {

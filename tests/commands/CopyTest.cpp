@@ -118,7 +118,7 @@ TEST(CopyFiles, AForcedStopDuringTheRunEndsTheProgramAfterIt) {
 TEST(SelectedFiles, EmptyListingSelectsNothing) {
     TestProgram t;
     t.Load(MakeDirectory(5));
-    t.P.State.EntryCount = 0;  // row 1 still holds the SelfEntry, row 4 a file
+    t.P.State.EntryCount = 0;  // row 1 still holds the self entry, row 4 a file
     t.P.State.CursorIndex = 4;
     EXPECT_TRUE(SelectedFiles(t.P).empty());
 }

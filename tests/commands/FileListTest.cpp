@@ -29,7 +29,7 @@ struct ListCase {
     Bytes After;
 };
 
-// The ListFile is only appended to; a DOS end-of-text byte near its end is
+// The list file is only appended to; a DOS end-of-text byte near its end is
 // written over.
 const ListCase ListCases[] = {
     {"CreatedOnFirstUse", false, "", TwoLines},
