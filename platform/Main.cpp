@@ -26,7 +26,8 @@
 namespace orblis::platform {
 namespace {
 
-constexpr std::string_view Version = "ORBLIS Ver1.00";
+// The project's version, the same for orblis and kelvar.
+constexpr std::string_view Version = "orblis " ORBLIS_VERSION;
 constexpr std::string_view Usage =
     "usage: orblis [IMAGE]\n"
     "       orblis --help | --version\n"
