@@ -190,7 +190,7 @@ TEST_F(FaultTest, AWorkingDirectoryThatCannotBeWrittenEndsTheRunWithThePlatformE
         // directory, since the build tree may be closed to others.
         const auto setpriv = Installed("setpriv");
         if (!setpriv) GTEST_SKIP() << "setpriv (util-linux) is needed to drop root";
-        if (const auto why = WhyNobodyCannotRun(dir.Path())) GTEST_SKIP() << *why;
+        if (const auto why = WhyNobodyCannotReach(dir.Path())) GTEST_SKIP() << *why;
         wrapper = {*setpriv, "--reuid=" + std::to_string(NobodyId),
                    "--regid=" + std::to_string(NobodyGroupId), "--clear-groups"};
         const fs::path bin = dir.MakeDir("bin");

@@ -286,7 +286,7 @@ TEST_F(Kelvar, LeavesNothingBehindInADirectoryItCannotWrite) {
     RunOptions options;
     options.unprivileged = true;
     if (geteuid() == 0) {
-        if (const auto why = orblis::testing::WhyNobodyCannotRun(scratch_)) GTEST_SKIP() << *why;
+        if (const auto why = orblis::testing::WhyNobodyCannotReach(scratch_)) GTEST_SKIP() << *why;
     }
     const Outcome outcome = RunJob(disc, options);
     EXPECT_EQ(outcome.status, 1);
