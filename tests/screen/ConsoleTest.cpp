@@ -416,7 +416,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"######### ", 3000000000, "%3000000000 "},
                       NumberCase{"######### ", 4294967295, "%4294967295 "},
                       NumberCase{"#########", -5, "       -5"}),
-    // "Width9AndBlank_Minus5": the mask's columns, its blank, the value.
+    // "Width9AndBlank_0": the mask's columns, its blank, the value.
     [](const ::testing::TestParamInfo<NumberCase>& info) {
         const std::string_view mask = info.param.mask;
         const int64_t value = info.param.value;
