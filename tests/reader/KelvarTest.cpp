@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/fixtures/Unprivileged.h"
 #include "tests/reader/Bytes.h"
 #include "tests/reader/KelvarRun.h"
 
@@ -284,6 +285,9 @@ TEST_F(Kelvar, LeavesNothingBehindInADirectoryItCannotWrite) {
                                fs::perms::others_exec);
     RunOptions options;
     options.unprivileged = true;
+    if (geteuid() == 0) {
+        if (const auto why = orblis::testing::WhyNobodyCannotReach(scratch_)) GTEST_SKIP() << *why;
+    }
     const Outcome outcome = RunJob(disc, options);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err,
@@ -408,8 +412,7 @@ TEST_F(Kelvar, RemovesTheTemporaryFilesOfAReaderThatWasKilled) {
 
     const Outcome outcome = RunJob(disc);
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(Names(work_),
-              (std::set<std::string>{"orblis$.tmp", "A", live, ".kelvar-notes"}));
+    EXPECT_EQ(Names(work_), (std::set<std::string>{"orblis$.tmp", "A", live, ".kelvar-notes"}));
 }
 
 TEST_F(Kelvar, ReadsABlockDevice) {
