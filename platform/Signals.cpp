@@ -9,7 +9,7 @@
 #include <atomic>
 #include <string>
 
-#include "platform/Platform.h"
+#include "model/Platform.h"
 
 namespace orblis::platform {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "model/Platform.h"
 #include "platform/CellGlyphs.h"
-#include "platform/Platform.h"
 #include "platform/Signals.h"
 
 namespace orblis::platform {
@@ -61,13 +61,12 @@ struct Terminal::Shadow {
     std::string ClearScreen;  // the terminal's clear-screen sequence, kept past delscreen
 };
 
-Terminal::Terminal(const Console& model) : model_(model), shadow_(new Shadow) {}
+Terminal::Terminal(const Console& model) : model_(model), shadow_(std::make_unique<Shadow>()) {}
 
 Terminal::~Terminal() {
     if (held_) {
         Stop(false);
     }
-    delete shadow_;
 }
 
 void Terminal::Start() {
@@ -79,6 +78,14 @@ void Terminal::Start() {
     if (tcgetattr(STDIN_FILENO, &s.Original) != 0) {
         throw PlatformError(std::string("cannot use the terminal: ") + strerror(errno));
     }
+    // After newterm: the terminal back as it was found, then the error.
+    const auto giveBack = [&s](int error) {
+        endwin();
+        delscreen(s.Screen);
+        s.Screen = nullptr;
+        tcsetattr(STDIN_FILENO, TCSANOW, &s.Original);
+        throw PlatformError(std::string("cannot use the terminal: ") + strerror(error));
+    };
     s.Screen = newterm(nullptr, stdout, stdin);
     if (s.Screen == nullptr) {
         const char* type = getenv("TERM");
@@ -130,7 +137,7 @@ void Terminal::Start() {
     // character and raises SIGQUIT; the other keys the driver would act on
     // arrive as plain bytes.
     struct termios modes {};
-    tcgetattr(STDIN_FILENO, &modes);
+    if (tcgetattr(STDIN_FILENO, &modes) != 0) giveBack(errno);
     modes.c_lflag |= ISIG;
     modes.c_cc[VQUIT] = QuitKey;
     modes.c_cc[VINTR] = _POSIX_VDISABLE;
@@ -141,7 +148,7 @@ void Terminal::Start() {
     modes.c_cc[VLNEXT] = _POSIX_VDISABLE;
     modes.c_cc[VDISCARD] = _POSIX_VDISABLE;
     modes.c_iflag &= ~(IXON | ISTRIP | INLCR | IGNCR | ICRNL);
-    tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &modes) != 0) giveBack(errno);
     s.Ours = modes;
     // So that ncurses puts these back after a suspension of its own (SIGTSTP).
     def_prog_mode();

@@ -6,6 +6,8 @@
 // is about to wait. A terminal smaller than 80x25 shows a one-line notice until
 // it is large enough again.
 
+#include <memory>
+
 #include "screen/Console.h"
 
 namespace orblis::platform {
@@ -14,10 +16,14 @@ class Terminal {
 public:
     explicit Terminal(const Console& model);
     ~Terminal();  // gives the terminal back if still held
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
 
     // Takes the terminal: alternate screen, input modes (keypad on, ESC delay
     // about 25 ms, no echo, Ctrl+C / Ctrl+Z / flow control as plain bytes,
-    // Ctrl+\ left as the quit character), colours.
+    // Ctrl+\ left as the quit character), colours. Throws PlatformError
+    // "cannot use the terminal: reason" when its modes cannot be read or set;
+    // the terminal is then left as it was found.
     void Start();
     // Sends what changed in the model and puts the terminal cursor where the
     // model's is.
@@ -49,7 +55,7 @@ private:
     const Console& model_;
     bool held_ = false;
     struct Shadow;
-    Shadow* shadow_ = nullptr;
+    std::unique_ptr<Shadow> shadow_;
 };
 
 }  // namespace orblis::platform

@@ -6,7 +6,7 @@
 // signals' wake-up pipe, so the program uses no processor time while idle;
 // resizes are followed inside the wait, a forced stop ends it.
 
-#include "platform/Platform.h"
+#include "model/Platform.h"
 #include "platform/Terminal.h"
 
 namespace orblis::platform {

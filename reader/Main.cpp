@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc == 2 && first == "--version") {
-        std::puts("kelvar 1.0");
+        std::puts("kelvar " ORBLIS_VERSION);
         return 0;
     }
     if (argc == 2 && first == "--check") return Check();

@@ -6,7 +6,7 @@
 namespace orblis::testing {
 namespace {
 
-// MakeDirectory(40): entries 1-3 are the SelfEntry, the ParentEntry and a
+// MakeDirectory(40): entries 1-3 are the self entry, the parent entry and a
 // subdirectory; files 4 to 40 of i x 100 bytes.
 constexpr int Files40 = 37;
 constexpr int64_t Bytes40 = 81400;

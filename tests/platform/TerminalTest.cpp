@@ -15,11 +15,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Platform.h"
+#include "model/Platform.h"
+#include "model/Texts.h"
 #include "platform/Signals.h"
 #include "platform/Terminal.h"
 #include "screen/Console.h"
-#include "screen/Texts.h"
 
 namespace orblis::platform {
 namespace {
