@@ -159,7 +159,7 @@ private:
             const auto found = FindBeside(path_, name);
             if (!found)
                 throw DiscError(path_ + ": " + track + " file " + Quoted(name) + " not found");
-            plan.Files.emplace_back(*found, name);
+            plan.Files.emplace_back(*found, name, path_);
 
             TrackPiece piece;
             piece.File = j;

@@ -207,7 +207,7 @@ std::unique_ptr<Disc> OpenCloneCd(const std::string& path) {
     TrackPlan plan;
     plan.Image = path;
     plan.Track = static_cast<int>(track.Point);
-    plan.Files.emplace_back(*found, imageName);
+    plan.Files.emplace_back(*found, imageName, path);
     TrackPiece piece;
     piece.Offset = static_cast<uint64_t>(track.Start) * SectorSize;
     piece.Layout = {SectorForm::Raw, SectorSize, false};

@@ -304,7 +304,7 @@ private:
         }
         const auto found = FindBeside(path_, named.Name);
         if (!found) throw DiscError(path_ + ": " + subject + " not found");
-        plan_.Files.emplace_back(*found, named.Name);
+        plan_.Files.emplace_back(*found, named.Name, path_);
         TrackPiece piece;
         piece.File = plan_.Files.size() - 1;
         piece.Offset = byte;

@@ -13,13 +13,16 @@
 
 #include "reader/Disc.h"
 #include "reader/MessageText.h"
+#include "reader/OpenInput.h"
 
 namespace kelvar {
 namespace {
 
-bool IsRegularFile(const std::string& path) {
+// Whether path names something that is no folder. A FIFO or a device found
+// so is refused when it is opened, with what it is.
+bool IsFileOfAnyKind(const std::string& path) {
     struct stat status;
-    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    return stat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
 }
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
@@ -57,7 +60,7 @@ std::optional<std::string> FindParts(std::string folder, const std::vector<std::
         if (!found) return std::nullopt;
         folder = std::move(*found);
     }
-    if (!IsRegularFile(folder)) return std::nullopt;
+    if (!IsFileOfAnyKind(folder)) return std::nullopt;
     return folder;
 }
 
@@ -72,23 +75,15 @@ size_t ExtensionStart(const std::string& path) {
 
 }  // namespace
 
-ImageFile::ImageFile(const std::string& path, std::string shown) : shown_(std::move(shown)) {
-    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) throw DiscError(shown_ + ": " + std::strerror(errno));
-    struct stat status;
-    std::string wrong;
-    if (fstat(fd_, &status) != 0) {
-        wrong = std::strerror(errno);
-    } else if (S_ISDIR(status.st_mode)) {
-        wrong = std::strerror(EISDIR);
-    } else if (!S_ISREG(status.st_mode)) {
-        wrong = "not a regular file";
-    }
-    if (!wrong.empty()) {
-        close(fd_);
-        throw DiscError(shown_ + ": " + wrong);
-    }
-    size_ = static_cast<uint64_t>(status.st_size);
+ImageFile::ImageFile(const std::string& path, std::string shown) : ImageFile(path, shown, shown) {}
+
+ImageFile::ImageFile(const std::string& path, std::string shown, const std::string& sheet)
+    : shown_(std::move(shown)),
+      subject_(sheet == shown_ ? shown_ : sheet + ": file " + Quoted(shown_)) {
+    const OpenedInput opened = OpenInput(path, InputKind::RegularFile);
+    if (opened.Fd < 0) throw DiscError(subject_ + ": " + opened.Reason);
+    fd_ = opened.Fd;
+    size_ = static_cast<uint64_t>(opened.Status.st_size);
     // The reader goes through a track front to back; a deeper read-ahead
     // keeps the disk ahead of it.
     posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -99,7 +94,10 @@ ImageFile::~ImageFile() {
 }
 
 ImageFile::ImageFile(ImageFile&& other) noexcept
-    : fd_(other.fd_), size_(other.size_), shown_(std::move(other.shown_)) {
+    : fd_(other.fd_),
+      size_(other.size_),
+      shown_(std::move(other.shown_)),
+      subject_(std::move(other.subject_)) {
     other.fd_ = -1;
 }
 
@@ -117,7 +115,7 @@ size_t ReadFully(int fd, uint64_t offset, char* buffer, size_t count, const std:
 }
 
 size_t ImageFile::ReadAt(uint64_t offset, char* buffer, size_t count) const {
-    return ReadFully(fd_, offset, buffer, count, shown_);
+    return ReadFully(fd_, offset, buffer, count, subject_);
 }
 
 std::string ImageFile::ReadAt(uint64_t offset, size_t count) const {

@@ -77,6 +77,7 @@ Outcome RunProgram(const fs::path& dir, const std::vector<std::string>& args,
         if (options.unprivileged && geteuid() == 0) {
             if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(126);
         }
+        if (options.timeLimit) alarm(*options.timeLimit);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }

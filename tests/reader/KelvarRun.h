@@ -40,6 +40,9 @@ struct RunOptions {
     std::optional<rlim_t> fileSizeLimit;
     bool unprivileged = false;                // as nobody, when the tests run as root
     std::function<void(pid_t)> whileRunning;  // called once the program has started
+    // Seconds after which the program is ended by SIGALRM (status 142), so
+    // that a run that would wait for ever fails instead.
+    std::optional<unsigned> timeLimit;
 };
 
 // Runs the program args[0] with args in dir and waits for it; its standard
