@@ -156,9 +156,12 @@ private:
             if (name.starts_with("*.")) {
                 name = WithExtension(path_.substr(path_.rfind('/') + 1), name.substr(1));
             }
+            const std::string subject = track + " file " + Quoted(name);
+            if (LeavesTheFolder(name)) {
+                throw DiscError(path_ + ": " + subject + " lies outside the descriptor's folder");
+            }
             const auto found = FindBeside(path_, name);
-            if (!found)
-                throw DiscError(path_ + ": " + track + " file " + Quoted(name) + " not found");
+            if (!found) throw DiscError(path_ + ": " + subject + " not found");
             plan.Files.emplace_back(*found, name, path_);
 
             TrackPiece piece;

@@ -302,6 +302,9 @@ private:
             throw DiscError(path_ + ": " + subject + " is " + std::string(named.Type->Name) +
                             ", which holds no " + std::string(mode.Name) + " sectors");
         }
+        if (LeavesTheFolder(named.Name)) {
+            throw DiscError(path_ + ": " + subject + " lies outside the sheet's folder");
+        }
         const auto found = FindBeside(path_, named.Name);
         if (!found) throw DiscError(path_ + ": " + subject + " not found");
         plan_.Files.emplace_back(*found, named.Name, path_);

@@ -41,7 +41,7 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 std::optional<std::string> FindEntry(const std::string& folder, const std::string& part) {
     const std::string exact = folder + "/" + part;
     struct stat status;
-    if (lstat(exact.c_str(), &status) == 0 || part == "." || part == "..") return exact;
+    if (lstat(exact.c_str(), &status) == 0 || part == ".") return exact;
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr) return std::nullopt;
     std::vector<std::string> matches;
@@ -71,6 +71,23 @@ size_t ExtensionStart(const std::string& path) {
     const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     const size_t dot = path.rfind('.');
     return dot != std::string::npos && dot > nameStart ? dot : std::string::npos;
+}
+
+// The folders and the file name of a name as a sheet gives it ("/" or "\\"
+// between them, a leading drive letter dropped), without empty parts.
+std::vector<std::string> NameParts(std::string name) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    const bool drive =
+        name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]));
+    std::vector<std::string> parts;
+    size_t start = drive ? 2 : 0;
+    while (start <= name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos) end = name.size();
+        if (end > start) parts.push_back(name.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
 }
 
 }  // namespace
@@ -137,24 +154,19 @@ std::optional<std::string> FindBeside(const std::string& sheet, const std::strin
     if (const size_t slash = sheet.rfind('/'); slash != std::string::npos) {
         folder = slash == 0 ? "/" : sheet.substr(0, slash);
     }
-    std::string relative = name;
-    std::replace(relative.begin(), relative.end(), '\\', '/');
-    const bool drive = relative.size() >= 2 && relative[1] == ':' &&
-                       std::isalpha(static_cast<unsigned char>(relative[0]));
-    std::vector<std::string> parts;
-    size_t start = drive ? 2 : 0;
-    while (start <= relative.size()) {
-        size_t end = relative.find('/', start);
-        if (end == std::string::npos) end = relative.size();
-        if (end > start) parts.push_back(relative.substr(start, end - start));
-        start = end + 1;
-    }
+    if (LeavesTheFolder(name)) return std::nullopt;
+    const std::vector<std::string> parts = NameParts(name);
     // A name of the machine the sheet was made on (C:\Rips\Disc\game.bin)
     // is looked for beside the sheet with ever fewer of its leading folders.
     for (size_t first = 0; first < parts.size(); ++first) {
         if (auto found = FindParts(folder, {parts.begin() + first, parts.end()})) return found;
     }
     return std::nullopt;
+}
+
+bool LeavesTheFolder(const std::string& name) {
+    const std::vector<std::string> parts = NameParts(name);
+    return std::find(parts.begin(), parts.end(), "..") != parts.end();
 }
 
 std::string Quoted(std::string_view text) { return "\"" + EscapedText(text, "\"\\") + "\""; }

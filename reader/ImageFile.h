@@ -64,6 +64,11 @@ std::string ReadDescriptor(const std::string& path, const std::string& what, siz
 // folders matches.
 std::optional<std::string> FindBeside(const std::string& sheet, const std::string& name);
 
+// Whether name, as a sheet or descriptor names a file, climbs out of the
+// sheet's folder: a ".." among its parts ("/" or "\" between them). Such a
+// name is refused, not looked for; FindBeside finds nothing for it.
+bool LeavesTheFolder(const std::string& name);
+
 // text as a message shows a name taken from an image: in double quotes, with
 // well-formed UTF-8 characters as they are and every other byte (control
 // characters, '"', '\', bytes of no UTF-8 character such as Shift-JIS)

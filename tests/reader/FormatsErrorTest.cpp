@@ -76,6 +76,29 @@ const Case Cases[] = {
                       "INDEX 01 00:00:00\n");
      },
      [](const fs::path&) { return "track 1 file \"ゲーム\\x83Q\\xC2\\x9B[2J.bin\" not found"; }},
+    // A name that climbs out of the sheet's folder is refused, even where the
+    // file it names is there to be read.
+    {"CueFileOutsideTheFolder",
+     [](auto& dir) {
+         fx::WriteBareRaw(dir.MakeDir("secret"), Sample().Bytes, "outside.bin");
+         return dir.Write("rips/disc/game.cue",
+                          "FILE \"../../secret/outside.bin\" BINARY\nTRACK 01 MODE1/2352\n"
+                          "INDEX 01 00:00:00\n");
+     },
+     [](const fs::path&) {
+         return "track 1 file \"../../secret/outside.bin\" lies outside the sheet's folder";
+     }},
+    {"CueFileOutsideTheFolderByBackslashes",
+     [](auto& dir) {
+         fx::WriteBareRaw(dir.MakeDir("secret"), Sample().Bytes, "outside.bin");
+         return dir.Write("rips/game.cue",
+                          "FILE \"C:disc\\..\\..\\secret\\outside.bin\" BINARY\n"
+                          "TRACK 01 MODE1/2352\nINDEX 01 00:00:00\n");
+     },
+     [](const fs::path&) {
+         return "track 1 file \"C:disc\\x5C..\\x5C..\\x5Csecret\\x5Coutside.bin\" lies "
+                "outside the sheet's folder";
+     }},
     {"CueNoDataTrack",
      [](auto& dir) {
          dir.Write("a.bin", fx::AudioData(10, 1));
@@ -280,6 +303,15 @@ const Case Cases[] = {
          return path;
      },
      [](const fs::path&) { return "track 1 file \"alcohol.mdf\" not found"; }},
+    {"AlcoholMdfOutsideTheFolder",
+     [](auto& dir) {
+         const auto path = fx::WriteAlcohol(dir.MakeDir("rips").string(), Sample().Bytes, "alcohol",
+                                            "../outside.mdf");
+         return path;
+     },
+     [](const fs::path&) {
+         return "track 1 file \"../outside.mdf\" lies outside the descriptor's folder";
+     }},
     {"AlcoholLengthPastFile",
      [](auto& dir) {
          const auto path = fx::WriteAlcohol(dir.Path(), Sample().Bytes);
