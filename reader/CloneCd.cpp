@@ -16,6 +16,7 @@
 
 #include "reader/ImageFile.h"
 #include "reader/ImageForms.h"
+#include "reader/MessageText.h"
 #include "reader/RawTrack.h"
 
 namespace kelvar {
@@ -45,6 +46,10 @@ std::string_view Trim(std::string_view text) {
     }
     return text;
 }
+
+// A section's name as messages show it: in its brackets, every byte that is
+// no printable character (and the backslash) written as \xNN.
+std::string SectionName(std::string_view name) { return "[" + EscapedText(name, "\\") + "]"; }
 
 // The sections of the descriptor by name in upper case, their keys in upper
 // case too.
@@ -103,8 +108,8 @@ public:
             value = value * base + digit;
         }
         if (!good || value > AddressLimit) {
-            throw DiscError(path_ + ": [" + section + "] " + key + " has the bad value " +
-                            Quoted(found->second));
+            throw DiscError(path_ + ": " + SectionName(section) + " " + key +
+                            " has the bad value " + Quoted(found->second));
         }
         return negative ? -value : value;
     }
@@ -117,7 +122,7 @@ public:
         const auto seconds = Number(name, entry, "PSEC");
         const auto frames = Number(name, entry, "PFRAME");
         if (!minutes || !seconds || !frames) {
-            throw DiscError(path_ + ": [" + name + "] gives no PLBA");
+            throw DiscError(path_ + ": " + SectionName(name) + " gives no PLBA");
         }
         return (*minutes * 60 + *seconds) * 75 + *frames - 150;
     }
@@ -136,7 +141,7 @@ public:
             const auto point = Number(name, entry, "POINT");
             const auto control = Number(name, entry, "CONTROL");
             if (!point || !control) {
-                throw DiscError(path_ + ": [" + name + "] needs a Point and a Control");
+                throw DiscError(path_ + ": " + SectionName(name) + " needs a Point and a Control");
             }
             const int64_t session = Number(name, entry, "SESSION").value_or(1);
             if (*point >= 1 && *point <= 99) {

@@ -13,6 +13,7 @@
 
 #include "reader/Disc.h"
 #include "reader/JobFile.h"
+#include "reader/MessageText.h"
 #include "reader/RunJobs.h"
 #include "reader/SafeName.h"
 #include "reader/TargetFile.h"
@@ -45,7 +46,13 @@ constexpr char Usage[] =
     "Exit status: 0 when every line was done, 1 when a line failed, 2 for a job\n"
     "file that cannot be read or holds a malformed line, or a wrong command line.\n";
 
-void Report(const std::string& text) { std::fprintf(stderr, "kelvar: %s\n", text.c_str()); }
+// Writes one line "kelvar: <text>" to standard error. Whatever an image or
+// sheet put into the text (a path, a name, a section of a descriptor) reaches
+// the terminal as printable UTF-8, its other bytes written as \xNN; a text
+// that is already so stays as it is.
+void Report(const std::string& text) {
+    std::fprintf(stderr, "kelvar: %s\n", kelvar::EscapedText(text).c_str());
+}
 
 std::string DiscPath() {
     const char* named = std::getenv("KELVAR_DISC");

@@ -232,6 +232,15 @@ const Case Cases[] = {
      [](const fs::path&) {
          return "[ENTRY 0] PLBA has the bad value \"" + std::string(30, '9') + "\"";
      }},
+    // Section names and values of the descriptor reach a message escaped.
+    {"CloneCdControlBytesInASection",
+     [](auto& dir) { return dir.Write("clone.ccd", "[Entry \x1b]0;PWNED\x07]\nPoint=0x01\n"); },
+     [](const fs::path&) { return "[ENTRY \\x1B]0;PWNED\\x07] needs a Point and a Control"; }},
+    {"CloneCdControlBytesInAValue",
+     [](auto& dir) {
+         return dir.Write("clone.ccd", "[Entry 0]\nPoint=0x01\nControl=0x04\nPLBA=\x1b[2J\n");
+     },
+     [](const fs::path&) { return "[ENTRY 0] PLBA has the bad value \"\\x1B[2J\""; }},
     {"CloneCdNotIni", [](auto& dir) { return dir.Write("clone.ccd", "garbage\n"); },
      [](const fs::path&) {
          return "line 1: \"garbage\" is neither a [section] nor a key=value line of one";
