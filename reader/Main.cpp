@@ -1,5 +1,6 @@
 // kelvar, the sector reader: carries out the lines of a job file against the
-// disc named by KELVAR_DISC (or /dev/cdrom), or checks that the disc opens.
+// disc named by KELVAR_DISC (or /dev/cdrom), or checks that the disc holds an
+// ISO 9660 volume.
 
 #include <signal.h>
 
@@ -17,6 +18,7 @@
 #include "reader/RunJobs.h"
 #include "reader/SafeName.h"
 #include "reader/TargetFile.h"
+#include "reader/VolumeDescriptors.h"
 
 namespace {
 
@@ -39,7 +41,7 @@ constexpr char Usage[] =
     "KELVAR_DISC, else /dev/cdrom: a plain image (.iso) or device, or raw\n"
     "sectors described by a .cue, .ccd, .mds or .nrg file.\n"
     "\n"
-    "  --check    open the disc; exit 0 if it opens, else 2\n"
+    "  --check    exit 0 if the disc holds an ISO 9660 volume, else 2 and why\n"
     "  --help     show this text\n"
     "  --version  show the version\n"
     "\n"
@@ -59,9 +61,17 @@ std::string DiscPath() {
     return named != nullptr && *named != '\0' ? named : "/dev/cdrom";
 }
 
+// Opens the disc and looks for its primary volume descriptor; says in one
+// line what it found instead.
 int Check() {
+    const std::string path = DiscPath();
     try {
-        kelvar::OpenDisc(DiscPath());
+        const auto disc = kelvar::OpenDisc(path);
+        if (const auto why = kelvar::WhyNoIsoVolume(*disc)) {
+            // A read error of the image names the image already.
+            Report(why->starts_with(path + ": ") ? *why : path + ": " + *why);
+            return StatusUsage;
+        }
         return 0;
     } catch (const kelvar::DiscError& error) {
         Report(error.what());
