@@ -423,15 +423,7 @@ TEST(ChdImages, AreRefusedWithTheConversionCommand) {
                                   folder + "/my game.chd' -o '" + folder + "/my game.cue'");
 }
 
-std::string ReadError(Disc& disc, uint64_t offset, size_t count) {
-    std::string buffer(count, '\0');
-    try {
-        disc.Read(offset, buffer.data(), count);
-    } catch (const DiscError& error) {
-        return error.what();
-    }
-    return "(read)";
-}
+using testing::ReadError;
 
 // A sector of the data track that holds no user data fails the read that
 // reaches it, and only that read: the blocks before it are served.

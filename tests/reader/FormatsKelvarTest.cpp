@@ -20,25 +20,10 @@ using testing::JobLineText;
 using testing::SameBytes;
 using testing::Sample;
 
-struct Outcome {
-    int Status = -1;
-    std::string Err;
-    std::map<std::string, std::string> Files;  // what the run left in its directory
-};
+using Outcome = testing::FormOutcome;
 
 Outcome RunKelvar(const fs::path& work, const fs::path& disc, const std::string& job) {
-    fs::create_directories(work);
-    fx::WriteFile(work / "job.tmp", job);
-    fx::RunOptions options;
-    options.WorkingDirectory = work;
-    options.Environment["KELVAR_DISC"] = disc.string();
-    const auto run = fx::RunProgram({KELVAR_BINARY, "job.tmp"}, options);
-    Outcome outcome{run.Status, run.Err, {}};
-    for (const auto& entry : fs::directory_iterator(work)) {
-        const std::string name = entry.path().filename().string();
-        if (name != "job.tmp") outcome.Files[name] = fx::ReadFile(entry.path());
-    }
-    return outcome;
+    return testing::RunKelvarOn(work, disc, job);
 }
 
 // The dump of the volume descriptors, two files of the sample tree, a range

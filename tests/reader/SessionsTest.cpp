@@ -27,6 +27,8 @@ namespace fs = std::filesystem;
 namespace fx = orblis::testing;
 using fx::CdExtraStart;
 using testing::JobLineText;
+using testing::ReadError;
+using testing::RunKelvarOn;
 using testing::SameBytes;
 
 constexpr uint32_t Block = 2048;
@@ -114,16 +116,6 @@ const Form Forms[] = {
      }},
 };
 
-std::string ReadError(Disc& disc, uint64_t offset, size_t count) {
-    std::string buffer(count, '\0');
-    try {
-        disc.Read(offset, buffer.data(), count);
-    } catch (const DiscError& error) {
-        return error.what();
-    }
-    return "(read)";
-}
-
 class LaterSession : public ::testing::TestWithParam<Form> {};
 
 TEST_P(LaterSession, IsServedAtItsDiscAddresses) {
@@ -157,30 +149,6 @@ TEST_P(LaterSession, IsServedAtItsDiscAddresses) {
 INSTANTIATE_TEST_SUITE_P(Forms, LaterSession, ::testing::ValuesIn(Forms),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-struct Outcome {
-    int Status = -1;
-    std::string Err;
-    std::map<std::string, std::string> Files;
-};
-
-Outcome RunKelvar(const fs::path& work, const std::string& disc, const std::string& job,
-                  const std::vector<std::string>& args = {"job.tmp"}) {
-    fs::create_directories(work);
-    fx::WriteFile(work / "job.tmp", job);
-    fx::RunOptions options;
-    options.WorkingDirectory = work;
-    options.Environment["KELVAR_DISC"] = disc;
-    std::vector<std::string> argv{KELVAR_BINARY};
-    argv.insert(argv.end(), args.begin(), args.end());
-    const auto run = fx::RunProgram(argv, options);
-    Outcome outcome{run.Status, run.Err, {}};
-    for (const auto& entry : fs::directory_iterator(work)) {
-        const std::string name = entry.path().filename().string();
-        if (name != "job.tmp") outcome.Files[name] = fx::ReadFile(entry.path());
-    }
-    return outcome;
-}
-
 // What a browser asks of the disc: the volume descriptor dump, the root it
 // names (at block 18), a subdirectory, and copies of the files.
 TEST_P(LaterSession, BrowsesAndCopiesAsThePlainImageOfItsTree) {
@@ -200,8 +168,8 @@ TEST_P(LaterSession, BrowsesAndCopiesAsThePlainImageOfItsTree) {
     fs::create_directories(dir / "image");
     const fs::path image = GetParam().Write(dir / "image", disc);
 
-    const Outcome fromPlain = RunKelvar(dir / "plain", plain.string(), job);
-    const Outcome fromImage = RunKelvar(dir / "image-work", image.string(), job);
+    const auto fromPlain = RunKelvarOn(dir / "plain", plain, job);
+    const auto fromImage = RunKelvarOn(dir / "image-work", image, job);
     EXPECT_EQ(fromPlain.Status, 0) << fromPlain.Err;
     EXPECT_EQ(fromImage.Status, 0) << fromImage.Err;
     ASSERT_EQ(fromPlain.Files.size(), 6u);
@@ -213,7 +181,7 @@ TEST_P(LaterSession, BrowsesAndCopiesAsThePlainImageOfItsTree) {
     EXPECT_EQ(fromImage.Files.at("README.TXT"), ReadmeText);
     EXPECT_EQ(fromImage.Files.at("orblis$.dat").substr(0, 8), "CD_EXTRA");
 
-    const Outcome check = RunKelvar(dir / "check", image.string(), "", {"--check"});
+    const auto check = RunKelvarOn(dir / "check", image, "", {"--check"});
     EXPECT_EQ(check.Status, 0) << check.Err;
 }
 
