@@ -41,7 +41,7 @@ struct Socket {
 };
 
 struct Case {
-    const char* Name;
+    std::string Name;
     // Makes the files in dir; returns KELVAR_DISC.
     std::function<std::string(const fx::TempDir& dir)> Make;
     // kelvar's line after "kelvar: ", given dir.
@@ -51,43 +51,24 @@ struct Case {
 const std::string Fifo = "a FIFO, not a regular file";
 const std::string FifoForDisc = "a FIFO, not a regular file or block device";
 
+// A FIFO named name as the disc: refused with reason.
+Case FifoAsTheDisc(const char* test, std::string name, std::string reason) {
+    return {test,
+            [name](const fx::TempDir& dir) {
+                MakeFifo(dir / name);
+                return (dir / name).string();
+            },
+            [name, reason](const fs::path& dir) { return (dir / name).string() + ": " + reason; }};
+}
+
 const Case Cases[] = {
-    {"DiscIsAFifo",
-     [](auto& dir) {
-         MakeFifo(dir / "disc");
-         return (dir / "disc").string();
-     },
-     [](const fs::path& dir) { return (dir / "disc").string() + ": " + FifoForDisc; }},
-    {"DiscIsAFifoNamedIso",
-     [](auto& dir) {
-         MakeFifo(dir / "game.iso");
-         return (dir / "game.iso").string();
-     },
-     [](const fs::path& dir) { return (dir / "game.iso").string() + ": " + FifoForDisc; }},
-    {"SheetIsAFifo",
-     [](auto& dir) {
-         MakeFifo(dir / "x.cue");
-         return (dir / "x.cue").string();
-     },
-     [](const fs::path& dir) { return (dir / "x.cue").string() + ": " + Fifo; }},
-    {"CloneCdDescriptorIsAFifo",
-     [](auto& dir) {
-         MakeFifo(dir / "x.ccd");
-         return (dir / "x.ccd").string();
-     },
-     [](const fs::path& dir) { return (dir / "x.ccd").string() + ": " + Fifo; }},
-    {"AlcoholDescriptorIsAFifo",
-     [](auto& dir) {
-         MakeFifo(dir / "x.mds");
-         return (dir / "x.mds").string();
-     },
-     [](const fs::path& dir) { return (dir / "x.mds").string() + ": " + Fifo; }},
-    {"NeroImageIsAFifo",
-     [](auto& dir) {
-         MakeFifo(dir / "x.nrg");
-         return (dir / "x.nrg").string();
-     },
-     [](const fs::path& dir) { return (dir / "x.nrg").string() + ": " + Fifo; }},
+    // Read as plain sectors, or as a sheet or descriptor by its name.
+    FifoAsTheDisc("DiscIsAFifo", "disc", FifoForDisc),
+    FifoAsTheDisc("DiscIsAFifoNamedIso", "game.iso", FifoForDisc),
+    FifoAsTheDisc("SheetIsAFifo", "x.cue", Fifo),
+    FifoAsTheDisc("CloneCdDescriptorIsAFifo", "x.ccd", Fifo),
+    FifoAsTheDisc("AlcoholDescriptorIsAFifo", "x.mds", Fifo),
+    FifoAsTheDisc("NeroImageIsAFifo", "x.nrg", Fifo),
     {"TrackFileIsAFifo",
      [](auto& dir) {
          MakeFifo(dir / "track.bin");
@@ -150,7 +131,7 @@ TEST_P(SpecialFiles, AreRefusedWithoutWaiting) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SpecialFiles, ::testing::ValuesIn(Cases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& info) { return info.param.Name; });
 
 // A job file that is a FIFO, a socket or a device is refused as a job file
 // that cannot be read.
