@@ -67,6 +67,8 @@ struct SpaceCase {
     int To;
 };
 
+void PrintTo(const SpaceCase& c, std::ostream* out) { *out << c.Name; }
+
 const SpaceCase SpaceCases[] = {
     {"FileTaggedThenDown", 40, 4, 1, 5},        {"DirectoryOnlyDown", 40, 3, 2, 4},
     {"ParentOnlyDown", 40, 2, 10, 3},           {"LastEntryTaggedCursorStays", 40, 40, 1, 40},

@@ -29,6 +29,8 @@ struct ListCase {
     Bytes After;
 };
 
+void PrintTo(const ListCase& c, std::ostream* out) { *out << c.Name; }
+
 // The ListFile is only appended to; a DOS end-of-text byte near its end is
 // written over.
 const ListCase ListCases[] = {

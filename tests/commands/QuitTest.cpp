@@ -62,6 +62,8 @@ struct AnswerCase {
     int Outcome;              // 0 ends, 1 goes back to browsing, 2 ends forced
 };
 
+void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.Name; }
+
 const AnswerCase AnswerCases[] = {
     {"y", {"y"}, 0},
     {"Y", {"Y"}, 0},

@@ -23,6 +23,7 @@
 #include "screen/Console.h"
 #include "screen/Texts.h"
 #include "tests/fixtures/TempDir.h"
+#include "tests/fixtures/TestNames.h"
 
 namespace orblis::platform {
 namespace {
@@ -71,7 +72,11 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"prog $HOME *.c `x` ;", Line("prog", {"$HOME", "*.c", "`x`", ";"})},
         ParseCase{"prog >", std::nullopt}, ParseCase{"prog >>", std::nullopt},
         ParseCase{"prog > > x", std::nullopt}, ParseCase{">nul", std::nullopt},
-        ParseCase{"", std::nullopt}, ParseCase{" \t ", std::nullopt}));
+        ParseCase{"", std::nullopt}, ParseCase{" \t ", std::nullopt}),
+    // Lines that differ only in their punctuation would share a name.
+    [](const auto& info) {
+        return std::to_string(info.index) + "_" + orblis::testing::TestNameOf(info.param.Text);
+    });
 
 TEST(CommandLine, NulInAnyCaseIsTheNullDevice) {
     for (const char* name : {"nul", "NUL", "Nul", "nUL"}) EXPECT_TRUE(IsNullDevice(name)) << name;
@@ -448,7 +453,8 @@ INSTANTIATE_TEST_SUITE_P(Shells, ShellLeaving,
                                            ShellCase{"dash Exit", "/bin/dash", "Exit\r"},
                                            ShellCase{"dash Ctrl+D", "/bin/dash", "\x04"},
                                            ShellCase{"no SHELL: /bin/sh EXIT", std::nullopt,
-                                                     "EXIT\r"}));
+                                                     "EXIT\r"}),
+                         orblis::testing::PrintedName());
 
 }  // namespace
 }  // namespace orblis::platform

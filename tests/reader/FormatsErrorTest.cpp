@@ -57,6 +57,8 @@ struct Case {
     std::function<std::string(const fs::path& image)> Error;
 };
 
+void PrintTo(const Case& c, std::ostream* out) { *out << c.Name; }
+
 const char* const Track1 = "FILE \"game (Track 1).bin\" BINARY\nTRACK 01 MODE1/2352\n";
 
 fs::path Sheet(const fx::TempDir& dir, const std::string& text) {

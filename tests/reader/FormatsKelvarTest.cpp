@@ -7,6 +7,7 @@
 #include <map>
 
 #include "tests/fixtures/RawImages.h"
+#include "tests/fixtures/TestNames.h"
 #include "tests/reader/Bytes.h"
 #include "tests/reader/FormatsSample.h"
 #include "tests/reader/KelvarRun.h"
@@ -77,7 +78,8 @@ TEST_P(KelvarOnForm, CopiesWhatItCopiesFromTheIso) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, KelvarOnForm,
-                         ::testing::Values("cue", "mode2cue", "ccd", "mds", "nrg", "tao", "bin"));
+                         ::testing::Values("cue", "mode2cue", "ccd", "mds", "nrg", "tao", "bin"),
+                         fx::PrintedName());
 
 // kelvar puts its name before the reader's text: an image that cannot be
 // opened fails every line, and a sector of no data fails the line that

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/fixtures/Unprivileged.h"
 #include "tests/reader/Bytes.h"
 #include "tests/reader/KelvarRun.h"
 
@@ -294,6 +295,9 @@ TEST_F(Kelvar, LeavesNothingBehindInADirectoryItCannotWrite) {
                                fs::perms::others_exec);
     RunOptions options;
     options.unprivileged = true;
+    if (geteuid() == 0) {
+        if (const auto why = orblis::testing::WhyNobodyCannotReach(scratch_)) GTEST_SKIP() << *why;
+    }
     const Outcome outcome = RunJob(disc, options);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err,

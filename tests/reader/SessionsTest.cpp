@@ -91,6 +91,8 @@ struct Form {
     std::function<fs::path(const fs::path& dir, const std::string& disc)> Write;
 };
 
+void PrintTo(const Form& c, std::ostream* out) { *out << c.Name; }
+
 const Form Forms[] = {
     {"CueTrackFiles",
      [](auto& dir, auto& disc) {

@@ -48,6 +48,8 @@ struct Case {
     std::function<std::string(const fs::path& dir)> Error;
 };
 
+void PrintTo(const Case& c, std::ostream* out) { *out << c.Name; }
+
 const std::string Fifo = "a FIFO, not a regular file";
 const std::string FifoForDisc = "a FIFO, not a regular file or block device";
 
