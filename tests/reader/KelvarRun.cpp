@@ -79,6 +79,7 @@ Outcome RunProgram(const fs::path& dir, const std::vector<std::string>& args,
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
         }
         if (asNobody && !orblis::testing::BecomeNobody()) _exit(126);
+        if (options.timeLimit) alarm(*options.timeLimit);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }

@@ -42,6 +42,9 @@ struct RunOptions {
     // scratch (which must be open to others).
     bool unprivileged = false;
     std::function<void(pid_t)> whileRunning;  // called once the program has started
+    // Seconds after which the program is ended by SIGALRM (status 142), so
+    // that a run that would wait for ever fails instead.
+    std::optional<unsigned> timeLimit;
 };
 
 // Runs the program args[0] with args in dir and waits for it; its standard
