@@ -14,9 +14,8 @@ iconv_t Converter() {
     return converter;
 }
 
-// Decodes the UTF-8 sequence at text[pos]; on success sets character and
-// returns its length, else 0 (overlong forms, surrogates and values past
-// U+10FFFF are malformed).
+}  // namespace
+
 size_t DecodeUtf8(std::string_view text, size_t pos, char32_t& character) {
     const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[pos + i]); };
     const unsigned char lead = byte(0);
@@ -44,6 +43,8 @@ size_t DecodeUtf8(std::string_view text, size_t pos, char32_t& character) {
     character = value;
     return length;
 }
+
+namespace {
 
 // The length of the malformed stretch at text[pos]: the lead byte and the
 // continuation bytes that follow it, so that one broken character becomes one

@@ -9,6 +9,11 @@
 
 namespace orblis::platform {
 
+// Decodes the UTF-8 character at text[pos] (pos < text.size()) into character
+// and returns its length; 0 for a malformed sequence (a stray or cut-off byte,
+// an overlong form, a surrogate, a value past U+10FFFF).
+size_t DecodeUtf8(std::string_view text, size_t pos, char32_t& character);
+
 // The CP932 bytes of one character: ASCII and the half-width katakana
 // U+FF61-U+FF9F as one byte, the yen sign as 0x5C, every other character that
 // CP932 holds as its bytes. Empty when CP932 has no form for it.
