@@ -213,8 +213,11 @@ TEST_F(RunTest, ChildRunsInAProcessGroupOfItsOwn) {
     EXPECT_NE(std::stol(report.substr(space + 1)), static_cast<long>(::getpgrp()));
 }
 
-TEST_F(RunTest, KilledChildGives128PlusTheSignal) {
-    EXPECT_EQ(interpreter_.Run("orblis-test-child.exe killed>nul").ExitStatus, 128 + SIGTERM);
+TEST_F(RunTest, KilledChildGives128PlusTheSignalAndTheSignal) {
+    const CommandResult killed = interpreter_.Run("orblis-test-child.exe killed>nul");
+    EXPECT_EQ(killed.ExitStatus, 128 + SIGTERM);
+    EXPECT_EQ(killed.Signal, SIGTERM);
+    EXPECT_EQ(interpreter_.Run("orblis-test-child.exe status>nul").Signal, 0);
 }
 
 TEST_F(RunTest, ChattyChildDoesNotBlockOnItsStandardError) {
