@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/CellGlyphs.h"
+
 namespace orblis::platform {
 namespace {
 
@@ -48,7 +50,7 @@ namespace {
 
 // The length of the malformed stretch at text[pos]: the lead byte and the
 // continuation bytes that follow it, so that one broken character becomes one
-// "?" (at most four bytes).
+// placeholder (at most four bytes).
 size_t MalformedLength(std::string_view text, size_t pos) {
     size_t length = 1;
     while (length < 4 && pos + length < text.size() &&
@@ -89,12 +91,17 @@ std::string Utf8ToShiftJis(std::string_view text) {
         char32_t character;
         const size_t length = DecodeUtf8(text, pos, character);
         if (length == 0) {
-            result += '?';
+            result += NarrowMissingCharacter;
             pos += MalformedLength(text, pos);
             continue;
         }
         const std::string bytes = EncodeShiftJis(character);
-        result += bytes.empty() ? std::string("?") : bytes;
+        if (!bytes.empty()) {
+            result += bytes;
+        } else {
+            const bool wide = TerminalWidth(static_cast<wchar_t>(character)) == 2;
+            result += wide ? WideMissingCharacter : NarrowMissingCharacter;
+        }
         pos += length;
     }
     return result;

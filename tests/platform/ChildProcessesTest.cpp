@@ -198,7 +198,8 @@ TEST_F(RunTest, StandardOutputCanGoToAFile) {
 TEST_F(RunTest, ErrorLineIsConvertedFromUtf8ToShiftJis) {
     const CommandResult result = interpreter_.Run("orblis-test-child.exe japanese>nul");
     EXPECT_EQ(result.ExitStatus, 0);
-    EXPECT_EQ(result.FirstErrorLine, "\x93\xB1 A.TXT ? ?");
+    // The emoji (two columns) and the stray byte have no CP932 form.
+    EXPECT_EQ(result.FirstErrorLine, "\x93\xB1 A.TXT \x81\xAC \xFF");
 }
 
 TEST_F(RunTest, ChildReadsTheNullDevice) {
