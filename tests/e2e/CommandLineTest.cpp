@@ -125,53 +125,58 @@ std::string DescriptorSet(const std::vector<std::string>& identifiers) {
     return image;
 }
 
+// One refusal: the program, its arguments and all it writes on standard
+// error; it always ends with status 2 and writes nothing else.
 struct Refusal {
+    const char* Program;
     std::vector<std::string> Arguments;
-    int Status;
-    std::string Said;  // all of standard error
+    std::string Said;
 };
 
-class CommandLines : public ::testing::Test {
-protected:
+TEST(CommandLines, EveryRefusalIsOneLineAndStatusTwo) {
     TempDir dir;
-
-    RunResult Run(const std::string& program, const std::vector<std::string>& arguments) {
-        std::vector<std::string> argv{program};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        RunOptions options;
-        options.WorkingDirectory = dir.Path();
-        return RunProgram(argv, options);
-    }
-};
-
-TEST_F(CommandLines, OrblisRefusesWithOneLineAndStatusTwo) {
     dir.Write("notes.txt", "Shopping: milk, bread.\n");
     dir.Write("empty.iso", "");
     dir.Write("udf.iso", DescriptorSet({"BEA01", "NSR02", "TEA01"}));
     dir.MakeDir("somedir");
-    const std::string help = "Try 'orblis --help'.\n";
+    const char* orblis = ORBLIS_BINARY;
+    const char* kelvar = KELVAR_BINARY;
+    const std::string tryOrblis = "Try 'orblis --help'.\n";
+    const std::string tryKelvar = "Try 'kelvar --help'.\n";
     const Refusal cases[] = {
-        {{"notes.txt"}, 2, "orblis: notes.txt: not a disc image\n"},
-        {{"empty.iso"}, 2, "orblis: empty.iso: the image is empty\n"},
-        {{"udf.iso"}, 2, "orblis: udf.iso: no ISO 9660 volume descriptor: a UDF-only disc\n"},
-        {{"/bin/ls"}, 2, "orblis: /bin/ls: not a disc image\n"},
-        {{"somedir"}, 2, "orblis: somedir: Is a directory\n"},
-        {{"missing.iso"}, 2, "orblis: missing.iso: No such file or directory\n"},
-        {{"--", "-x.iso"}, 2, "orblis: -x.iso: No such file or directory\n"},
-        {{"\x1B[2Jx\x9B.iso"}, 2, "orblis: \\x1B[2Jx\\x9B.iso: No such file or directory\n"},
-        {{"--frobnicate"}, 2, "orblis: unknown option '--frobnicate'\n" + help},
-        {{"-x"}, 2, "orblis: unknown option '-x'\n" + help},
-        {{"--\x1B]0;x\x07"}, 2, "orblis: unknown option '--\\x1B]0;x\\x07'\n" + help},
-        {{"a.iso", "b.iso"}, 2, "orblis: extra argument 'b.iso'\n" + help},
-        {{"notes.txt", "--frobnicate"}, 2, "orblis: unknown option '--frobnicate'\n" + help},
-        {{"a.iso", "b.iso", "c.iso", "--frobnicate"},
-         2,
-         "orblis: unknown option '--frobnicate'\n" + help},
+        // The image, checked by the reader before the terminal is looked at.
+        {orblis, {"notes.txt"}, "orblis: notes.txt: not a disc image\n"},
+        {orblis, {"empty.iso"}, "orblis: empty.iso: the image is empty\n"},
+        {orblis, {"udf.iso"}, "orblis: udf.iso: no ISO 9660 volume descriptor: a UDF-only disc\n"},
+        {orblis, {"/bin/ls"}, "orblis: /bin/ls: not a disc image\n"},
+        {orblis, {"somedir"}, "orblis: somedir: Is a directory\n"},
+        {orblis, {"missing.iso"}, "orblis: missing.iso: No such file or directory\n"},
+        {orblis, {"--", "-x.iso"}, "orblis: -x.iso: No such file or directory\n"},
+        {orblis, {"\x1B[2Jx\x9B.iso"}, "orblis: \\x1B[2Jx\\x9B.iso: No such file or directory\n"},
+        // The command line.
+        {orblis, {"--frobnicate"}, "orblis: unknown option '--frobnicate'\n" + tryOrblis},
+        {orblis, {"-x"}, "orblis: unknown option '-x'\n" + tryOrblis},
+        {orblis, {"--\x1B]0;x\x07"}, "orblis: unknown option '--\\x1B]0;x\\x07'\n" + tryOrblis},
+        {orblis, {"a.iso", "b.iso"}, "orblis: extra argument 'b.iso'\n" + tryOrblis},
+        {orblis,
+         {"notes.txt", "--frobnicate"},
+         "orblis: unknown option '--frobnicate'\n" + tryOrblis},
+        {orblis,
+         {"a.iso", "b.iso", "c.iso", "--frobnicate"},
+         "orblis: unknown option '--frobnicate'\n" + tryOrblis},
+        {kelvar, {}, "kelvar: missing JOBFILE\n" + tryKelvar},
+        {kelvar, {"--frobnicate"}, "kelvar: unknown option '--frobnicate'\n" + tryKelvar},
+        {kelvar, {"a", "b"}, "kelvar: extra argument 'b'\n" + tryKelvar},
+        {kelvar, {"--check", "x"}, "kelvar: extra argument 'x'\n" + tryKelvar},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.Said);
-        const RunResult result = Run(ORBLIS_BINARY, c.Arguments);
-        EXPECT_EQ(result.Status, c.Status);
+        std::vector<std::string> argv{c.Program};
+        argv.insert(argv.end(), c.Arguments.begin(), c.Arguments.end());
+        RunOptions options;
+        options.WorkingDirectory = dir.Path();
+        const RunResult result = RunProgram(argv, options);
+        EXPECT_EQ(result.Status, 2);
         EXPECT_EQ(result.Err, c.Said);
         EXPECT_EQ(result.Out, "");
     }
@@ -181,23 +186,6 @@ TEST_F(CommandLines, OrblisRefusesWithOneLineAndStatusTwo) {
         names.insert(entry.path().filename().string());
     }
     EXPECT_EQ(names, (std::set<std::string>{"empty.iso", "notes.txt", "somedir", "udf.iso"}));
-}
-
-TEST_F(CommandLines, KelvarSaysWhatIsWrongInOneLine) {
-    const std::string help = "Try 'kelvar --help'.\n";
-    const Refusal cases[] = {
-        {{}, 2, "kelvar: missing JOBFILE\n" + help},
-        {{"--frobnicate"}, 2, "kelvar: unknown option '--frobnicate'\n" + help},
-        {{"a", "b"}, 2, "kelvar: extra argument 'b'\n" + help},
-        {{"--check", "x"}, 2, "kelvar: extra argument 'x'\n" + help},
-    };
-    for (const Refusal& c : cases) {
-        SCOPED_TRACE(c.Said);
-        const RunResult result = Run(KELVAR_BINARY, c.Arguments);
-        EXPECT_EQ(result.Status, c.Status);
-        EXPECT_EQ(result.Err, c.Said);
-        EXPECT_EQ(result.Out, "");
-    }
 }
 
 }  // namespace
