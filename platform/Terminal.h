@@ -15,9 +15,9 @@ public:
     explicit Terminal(const Console& model);
     ~Terminal();  // gives the terminal back if still held
 
-    // Takes the terminal: alternate screen, input modes (keypad on, ESC delay
-    // about 25 ms, no echo, Ctrl+C / Ctrl+Z / flow control as plain bytes,
-    // Ctrl+\ left as the quit character), colours.
+    // Takes the terminal: alternate screen, keypad transmit mode, input modes
+    // (no echo, Ctrl+C / Ctrl+Z / flow control as plain bytes, Ctrl+\ left as
+    // the quit character), colours.
     void Start();
     // Sends what changed in the model and puts the terminal cursor where the
     // model's is.
@@ -38,6 +38,9 @@ public:
     void ShowRowsAboveCursor();
 
     bool Held() const { return held_; }
+    // Whether the terminal, held, is smaller than the screen, so that it shows
+    // the notice instead.
+    bool TooSmall() const;
 
 private:
     // Writes the cells of row that differ from the shadow into the curses

@@ -44,11 +44,12 @@ std::string EncodeUtf8(char32_t c) {
 }
 
 // Whatever the test runner's own terminal is, the program sees an xterm in
-// UTF-8; LINES and COLUMNS would override the pty's size in curses.
+// UTF-8; LINES and COLUMNS would override the pty's size in curses, and a
+// runner inside tmux or GNU screen would pass on their marks.
 std::vector<std::string> SessionEnvironment(const SessionOptions& options) {
     std::map<std::string, std::string> set = {
         {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}};
-    std::vector<std::string> unset = {"LINES", "COLUMNS", "LANGUAGE"};
+    std::vector<std::string> unset = {"LINES", "COLUMNS", "LANGUAGE", "TMUX", "TMUX_PANE", "STY"};
     for (const auto& name : options.Unset) {
         set.erase(name);
         unset.push_back(name);

@@ -65,7 +65,7 @@ struct NameCase {
 };
 
 void PrintTo(const NameCase& c, std::ostream* out) {
-    *out << c.Name << (c.Kind == KeyboardKind::LinuxConsole ? " (Linux console)" : "");
+    *out << c.Name << (c.Kind == KeyboardKind::ShiftedFunctionKeys ? " (shifted function keys)" : "");
 }
 
 class NamedKeys : public testing::TestWithParam<NameCase> {};
@@ -77,7 +77,7 @@ TEST_P(NamedKeys, DeliverPc98KeyTextAndShift) {
 
 using std::string_literals::operator""s;
 constexpr KeyboardKind X = KeyboardKind::Xterm;
-constexpr KeyboardKind L = KeyboardKind::LinuxConsole;
+constexpr KeyboardKind L = KeyboardKind::ShiftedFunctionKeys;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NamedKeys,
