@@ -232,7 +232,7 @@ private:
             if (bytes[3] >= 'A' && bytes[3] <= 'E') {
                 return Sequence(4, MapFunctionKey(bytes[3] - 'A' + 1, alt, kind_));
             }
-            return Sequence(3);
+            return Sequence(IsFinal(bytes[3]) ? 4 : 3);
         }
         size_t at = 2;
         while (at < bytes.size() && IsParameter(bytes[at])) ++at;
@@ -247,7 +247,7 @@ private:
             return at >= SequenceLimit ? Sequence(bytes.size()) : Incomplete();
         }
         // A byte that no sequence holds breaks it off; it is read afresh.
-        if (!IsFinal(bytes[at]) || at >= SequenceLimit) return Sequence(at);
+        if (!IsFinal(bytes[at])) return Sequence(at);
         if (at > intermediates) return Sequence(at + 1);
         return Sequence(at + 1, Named(parameters, bytes[at], alt));
     }
@@ -304,8 +304,10 @@ private:
     // ESC O final, with a modifier parameter between in older xterms.
     Scan SingleShift(std::string_view bytes, int alt) const {
         size_t at = 2;
-        while (at < bytes.size() && IsParameter(bytes[at]) && at < SequenceLimit) ++at;
-        if (at >= bytes.size()) return Incomplete();
+        while (at < bytes.size() && IsParameter(bytes[at])) ++at;
+        if (at >= bytes.size()) {
+            return at >= SequenceLimit ? Sequence(bytes.size()) : Incomplete();
+        }
         if (!IsFinal(bytes[at])) return Sequence(at);
         const char final = bytes[at];
         const std::optional<std::vector<int>> numbers = Numbers(bytes.substr(2, at - 2));
