@@ -271,6 +271,10 @@ void ScreenSession::Resize(int rows, int cols) {
     ::ioctl(master_, TIOCSWINSZ, &size);
 }
 
+void ScreenSession::TerminalDraws(std::string_view bytes) {
+    vterm_input_write(vt_, bytes.data(), bytes.size());
+}
+
 bool ScreenSession::Pump(std::chrono::milliseconds timeout) {
     if (ptyClosed_) {
         // Nothing more can come; wait the time out so that callers polling

@@ -176,6 +176,10 @@ TEST_P(TerminalFamiliesTest, ShrunkTheTerminalShowsACleanNoticeAndGrownTheSameSc
         for (const Size& size : sizes) {
             SCOPED_TRACE(std::to_string(size.Cols) + "x" + std::to_string(size.Rows));
             session->Resize(size.Rows, size.Cols);
+            // Cells the program never wrote there: a terminal that keeps or
+            // reflows its lines across a resize shows such remains.
+            session->TerminalDraws("\x1b[" + std::to_string(size.Rows / 2) + ";" +
+                                   std::to_string(size.Cols - 5) + "Hstale\x1b[1;1H");
             const std::vector<std::string> notice = Notice(size.Rows, size.Cols);
             ASSERT_TRUE(session->WaitFor(
                 [&](const ScreenSession& s) { return bool(ScreenRowsAre(s, notice)); }));
