@@ -196,6 +196,22 @@ TEST(TerminalKeyboard, TerminalKeysArriveAsPc98KeyTexts) {
               "done\n");
 }
 
+// The VT52 sends its arrows as ESC and a letter, which would be Alt with a
+// letter anywhere else: its terminfo entry says what they are.
+TEST(TerminalKeyboard, KeysTheTerminfoEntryListsCountBesides) {
+    const Session session = RunOnTerminal(
+        [](int report) {
+            ::setenv("TERM", "vt52", 1);
+            ReportKeys(report);
+        },
+        {{"ready\n", Type("\x1B"
+                          "A\x1B"
+                          "D\x1B"
+                          "a\x1B[Bq")}});
+    EXPECT_FALSE(session.TimedOut);
+    EXPECT_EQ(session.Report, "ready\n00 48\n00 4B\n00 50\ndone\n");
+}
+
 // Ticks of processor time the process has used (user and system).
 long CpuTicks(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
