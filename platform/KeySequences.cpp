@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/ShiftJisEncoding.h"
+
 namespace orblis::platform {
 namespace {
 
@@ -29,47 +31,6 @@ Scan Sequence(size_t length, std::optional<MappedKey> key = std::nullopt) {
 bool IsParameter(char byte) { return byte >= 0x30 && byte <= 0x3F; }
 bool IsIntermediate(char byte) { return byte >= 0x20 && byte <= 0x2F; }
 bool IsFinal(char byte) { return byte >= 0x40 && byte <= 0x7E; }
-
-// One UTF-8 character at the start of bytes: its length, 0 when more bytes
-// are needed, -1 when the first byte starts no character.
-struct Utf8Character {
-    int Length;
-    char32_t Character;
-};
-
-Utf8Character DecodeUtf8(std::string_view bytes) {
-    const auto lead = static_cast<unsigned char>(bytes[0]);
-    if (lead < 0x80) return {1, lead};
-    int length = 0;
-    char32_t character = 0;
-    // The second byte's range rules out overlong forms, surrogates and values
-    // past U+10FFFF.
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        character = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        character = lead & 0x0F;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        character = lead & 0x07;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return {-1, 0};
-    }
-    for (int i = 1; i < length; ++i) {
-        if (static_cast<size_t>(i) >= bytes.size()) return {0, 0};
-        const auto next = static_cast<unsigned char>(bytes[i]);
-        if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) return {-1, 0};
-        character = character << 6 | (next & 0x3F);
-    }
-    return {length, character};
-}
 
 // "1;5" as {1, 5}; an empty parameter is 0. Nothing for anything but digits
 // and semicolons (sub-parameters, private markers) or a number too large.
