@@ -4,8 +4,8 @@
 // key), SIGTERM and SIGHUP mark a forced stop; SIGWINCH marks a resize; SIGTSTP
 // (from outside: the terminal's own suspend key is switched off) marks a stop
 // request; a crash signal restores the terminal and then takes its default
-// action. Handlers only
-// set marks and write one byte to a wake-up pipe, so a blocked wait can poll it.
+// action. Handlers only set marks and write one byte to a wake-up pipe, so a
+// blocked wait can poll it.
 //
 // The handlers are installed with SA_RESTART: a wait that must end on a signal
 // polls WakeFd, and every other system call carries on undisturbed. SIGPIPE is

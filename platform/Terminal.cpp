@@ -51,10 +51,10 @@ void AppendCapability(std::string& out, const char* name) {
 
 struct Terminal::Shadow {
     Cell Shown[Console::Rows][Console::Columns];
-    bool Valid = false;        // Shown is what stdscr holds and the terminal shows
-    bool NoticeShown = false;  // the terminal shows the notice for its size
+    bool Valid = false;  // Shown is what stdscr holds and the terminal shows
     bool Suspended = false;
     bool Colours = false;
+    bool NoticeShown = false;  // the terminal shows the notice for its size
     SCREEN* Screen = nullptr;
     struct termios Original {};  // the modes found at Start
     struct termios Ours {};      // the modes while the program holds the terminal
