@@ -107,6 +107,7 @@ Bytes TerminalKeyboard::ReadKey(bool wait) {
     for (;;) {
         if (orblis::platform::ForcedStopPending()) return {};
         if (TakeStopRequest()) StopAndContinue();
+        const bool noticeShown = terminal_.TooSmall();
         if (TakeResizePending()) terminal_.Resize();
         if (!ReadWaiting()) {
             // The terminal has gone (closed window, hang-up): nothing can be
@@ -115,8 +116,10 @@ Bytes TerminalKeyboard::ReadKey(bool wait) {
             return {};
         }
         // While the notice stands in for the screen, nothing typed is acted
-        // on, then or later.
-        if (terminal_.TooSmall()) reader_->Clear();
+        // on, then or later. Keys that come with a resize may have been typed
+        // just before it or just after: they count when the screen stood on
+        // either side.
+        if (noticeShown && terminal_.TooSmall()) reader_->Clear();
         const Clock::duration waited = Clock::now() - lastInput_;
         while (std::optional<MappedKey> key = reader_->Next(waited >= EscapeDelay)) {
             if (key->Text.empty()) continue;
