@@ -22,6 +22,7 @@
 #include "platform/Signals.h"
 #include "platform/Terminal.h"
 #include "platform/TerminalKeyboard.h"
+#include "platform/TerminalType.h"
 
 namespace orblis::platform {
 namespace {
@@ -43,6 +44,7 @@ constexpr std::string_view Usage =
 
 constexpr int ExitUsage = 2;
 constexpr int ExitBadImage = 2;
+constexpr int ExitBadTerminal = 2;
 constexpr int ExitFailure = 1;
 
 void Say(FILE* stream, std::string_view text) {
@@ -151,6 +153,10 @@ int Main(int argc, char** argv) {
     if (!isatty(STDOUT_FILENO)) {
         Say(stderr, "orblis: standard output is not a terminal\n");
         return ExitFailure;
+    }
+    if (std::optional<std::string> problem = TerminalTypeProblem()) {
+        Say(stderr, "orblis: " + *problem + "\n");
+        return ExitBadTerminal;
     }
     try {
         return Browse();
