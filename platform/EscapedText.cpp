@@ -9,12 +9,11 @@ std::string EscapedText(std::string_view text) {
     std::string shown;
     size_t pos = 0;
     while (pos < text.size()) {
-        char32_t character = 0;
-        const size_t length = DecodeUtf8(text, pos, character);
-        const bool control = character < 0x20 || (character >= 0x7F && character < 0xA0);
-        if (length > 0 && !control) {
-            shown.append(text.substr(pos, length));
-            pos += length;
+        const Utf8Character decoded = DecodeUtf8(text.substr(pos));
+        const char32_t c = decoded.Character;
+        if (decoded.Length > 0 && c >= 0x20 && !(c >= 0x7F && c < 0xA0)) {
+            shown.append(text.substr(pos, size_t(decoded.Length)));
+            pos += size_t(decoded.Length);
             continue;
         }
         const auto byte = static_cast<unsigned char>(text[pos]);

@@ -23,6 +23,7 @@
 #include "platform/Signals.h"
 #include "platform/Terminal.h"
 #include "platform/TerminalKeyboard.h"
+#include "platform/TerminalType.h"
 
 namespace orblis::platform {
 namespace {
@@ -66,6 +67,7 @@ constexpr std::string_view Usage =
 
 constexpr int ExitUsage = 2;
 constexpr int ExitBadImage = 2;
+constexpr int ExitBadTerminal = 2;
 constexpr int ExitFailure = 1;
 
 void Say(FILE* stream, std::string_view text) {
@@ -188,6 +190,10 @@ int Main(int argc, char** argv) {
     if (!isatty(STDOUT_FILENO)) {
         SayError("standard output is not a terminal");
         return ExitFailure;
+    }
+    if (std::optional<std::string> problem = TerminalTypeProblem()) {
+        SayError(*problem);
+        return ExitBadTerminal;
     }
     try {
         return Browse();

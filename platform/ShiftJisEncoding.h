@@ -9,15 +9,20 @@
 
 namespace orblis::platform {
 
-// Decodes the UTF-8 character at text[pos] (pos < text.size()) into character
-// and returns its length; 0 for a malformed sequence (a stray or cut-off byte,
-// an overlong form, a surrogate, a value past U+10FFFF).
-size_t DecodeUtf8(std::string_view text, size_t pos, char32_t& character);
-
 // The CP932 bytes of one character: ASCII and the half-width katakana
 // U+FF61-U+FF9F as one byte, the yen sign as 0x5C, every other character that
 // CP932 holds as its bytes. Empty when CP932 has no form for it.
 std::string EncodeShiftJis(char32_t character);
+
+// One UTF-8 character at the start of text: its length and value. The length
+// is 0 when text ends inside the character (or is empty), -1 when the first
+// byte begins no valid UTF-8 (overlong forms, surrogates and values past
+// U+10FFFF are not).
+struct Utf8Character {
+    int Length;
+    char32_t Character;
+};
+Utf8Character DecodeUtf8(std::string_view text);
 
 // What stands for a character that CP932 does not hold, so that the screen
 // shows it with the placeholder it shows for a disc's bytes of no character

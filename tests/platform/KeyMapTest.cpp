@@ -67,7 +67,8 @@ struct NameCase {
 };
 
 void PrintTo(const NameCase& c, std::ostream* out) {
-    *out << c.Name << (c.Kind == KeyboardKind::LinuxConsole ? " (Linux console)" : "");
+    *out << c.Name
+         << (c.Kind == KeyboardKind::ShiftedFunctionKeys ? " (shifted function keys)" : "");
 }
 
 class NamedKeys : public ::testing::TestWithParam<NameCase> {};
@@ -79,7 +80,7 @@ TEST_P(NamedKeys, DeliverPc98KeyTextAndShift) {
 
 using std::string_literals::operator""s;
 constexpr KeyboardKind X = KeyboardKind::Xterm;
-constexpr KeyboardKind L = KeyboardKind::LinuxConsole;
+constexpr KeyboardKind L = KeyboardKind::ShiftedFunctionKeys;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NamedKeys,
@@ -120,6 +121,17 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"KEY_MOUSE", X, "", false}, NameCase{"KEY_RESIZE", X, "", false},
         NameCase{"", X, "", false}),
     orblis::testing::PrintedName());
+
+TEST(KeyboardKinds, FollowTheTerminalType) {
+    for (const char* type : {"linux", "linux-16color", "rxvt", "rxvt-unicode-256color", "Eterm",
+                             "putty", "putty-256color"}) {
+        EXPECT_EQ(KeyboardKindOf(type), KeyboardKind::ShiftedFunctionKeys) << type;
+    }
+    for (const char* type : {"xterm", "xterm-256color", "vte-256color", "tmux-256color", "screen",
+                             "screen.linux", "vt220", "", "dumb"}) {
+        EXPECT_EQ(KeyboardKindOf(type), KeyboardKind::Xterm) << type;
+    }
+}
 
 // No character may look like an extended key (0x00 first) or like anything
 // but one byte or a Shift-JIS double-byte character.
