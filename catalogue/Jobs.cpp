@@ -39,9 +39,11 @@ Bytes RunReader(Program& program) {
     if (result.ExitStatus == 0) return {};
     Bytes failure = result.FirstErrorLine;
     if (failure.empty()) {
-        // A reader that died without a word (killed by a signal, say) still
-        // gets a line of its own, so the user learns that the job failed.
-        failure = "kelvar.exe: exit status " + std::to_string(result.ExitStatus);
+        // A reader that ended without a word still gets a line of its own, so
+        // the user learns that the job failed, and how.
+        failure = result.Signal != 0
+                      ? "kelvar.exe: killed by signal " + std::to_string(result.Signal)
+                      : "kelvar.exe: exit status " + std::to_string(result.ExitStatus);
     }
     return failure;
 }

@@ -29,7 +29,8 @@ Bytes ReaderCommandLine();
 
 // Puts the cursor at row 1, column 80 and runs the reader command line. When the
 // reader reports a failed job, returns the first line it wrote on its standard
-// error (a line of its own when it wrote none); else returns empty.
+// error, or when it wrote none a line of its own ("kelvar.exe: exit status 1",
+// "kelvar.exe: killed by signal 9"); else returns empty.
 Bytes RunReader(Program& program);
 
 // The dump jobs. Each writes the job file with one JobLine (JobLeadNumber, the

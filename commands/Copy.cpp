@@ -44,8 +44,7 @@ void CopyFiles(Program& program) {
     CheckForcedStop(program);
     const Bytes failure = RunReader(program);
 
-    DrawBottomBar(program.Screen);
-    DrawPageIndicator(program.Screen, program.State);
+    RestoreBottomBar(program.Screen, program.State);
     if (!failure.empty()) {
         // The copy is not undone or retried; the user only learns that a file
         // did not arrive.

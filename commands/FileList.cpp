@@ -8,6 +8,7 @@
 namespace orblis {
 
 void WriteFileList(Program& program) {
+    RestoreBottomBar(program.Screen, program.State);
     DrawMessage(program.Screen, FileListMessage);
     const std::vector<int> selection = SelectedFiles(program);
     if (!selection.empty()) {

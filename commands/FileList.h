@@ -7,7 +7,8 @@
 
 namespace orblis {
 
-// Shows "ファイルリスト出力中" on row 25 while it works and blanks it after.
+// Shows "ファイルリスト出力中" on row 25 while it works and blanks it after; the
+// bar is drawn again first, so no failure line stands beside it.
 // The list file is opened (created when missing) only for a non-empty
 // selection (SelectedFiles). Tags, totals, cursor and page are left as they were.
 void WriteFileList(Program& program);

@@ -32,6 +32,7 @@ bool IsOneOf(const Bytes& key, const std::array<std::string_view, 4>& answers) {
 void QuitNow(Program& program) { QuitSequence(program, ""); }
 
 void ConfirmQuit(Program& program) {
+    RestoreBottomBar(program.Screen, program.State);
     DrawMessage(program.Screen, QuitQuestion);
     for (;;) {
         CheckForcedStop(program);

@@ -12,8 +12,9 @@ namespace orblis {
 
 // "q" "Q" "ﾀ": QuitSequence with no reason in front of the final line.
 [[noreturn]] void QuitNow(Program& program);
-// ESC: asks "終了しますか？(y/n)" on row 25 and waits for an answer. A yes
-// (y Y ｙ Ｙ) runs QuitNow; a no (n N ｎ Ｎ) blanks the question and returns;
+// ESC: asks "終了しますか？(y/n)" on row 25, the bar drawn again first so that
+// no failure line stands beside it, and waits for an answer. A yes (y Y ｙ Ｙ)
+// runs QuitNow; a no (n N ｎ Ｎ) blanks the question and returns;
 // every other key is dropped and the question stays. A forced stop while it
 // waits ends the run through ForcedStop.
 void ConfirmQuit(Program& program);

@@ -61,6 +61,7 @@ public:
 struct CommandResult {
     int ExitStatus = 0;    // the program's exit status (128 + signal when killed)
     Bytes FirstErrorLine;  // first line it wrote on standard error, as Shift-JIS
+    int Signal = 0;        // the signal that ended it; 0 when it exited
 };
 
 class CommandInterpreter {

@@ -44,6 +44,17 @@ public:
     PairTable(const PairTable&) = delete;
     PairTable& operator=(const PairTable&) = delete;
 
+    // wcwidth in a UTF-8 locale, whatever the locale of the process.
+    int Width(wchar_t c) {
+        if (widths_ == static_cast<locale_t>(nullptr)) {
+            return wcwidth(c);
+        }
+        locale_t previous = uselocale(widths_);
+        int width = wcwidth(c);
+        uselocale(previous);
+        return width;
+    }
+
     Glyph Look(unsigned char lead, unsigned char trail) {
         uint32_t& entry = entries_[lead << 8 | trail];
         if (entry == 0) {
@@ -92,16 +103,6 @@ private:
         return out[0];
     }
 
-    int Width(wchar_t c) {
-        if (widths_ == static_cast<locale_t>(nullptr)) {
-            return wcwidth(c);
-        }
-        locale_t previous = uselocale(widths_);
-        int width = wcwidth(c);
-        uselocale(previous);
-        return width;
-    }
-
     std::vector<uint32_t> entries_;
     iconv_t converter_;
     locale_t widths_;
@@ -128,6 +129,8 @@ Glyph SingleGlyph(unsigned char byte) {
 }
 
 Glyph DoubleGlyph(unsigned char lead, unsigned char trail) { return Pairs().Look(lead, trail); }
+
+int TerminalWidth(wchar_t character) { return Pairs().Width(character); }
 
 DrawnCell GlyphAt(const Console& console, int row, int column) {
     const Cell& cell = console.At(row, column);

@@ -41,6 +41,11 @@ Glyph SingleGlyph(unsigned char byte);
 // (Padded false) or it is one column wide and Padded.
 Glyph DoubleGlyph(unsigned char lead, unsigned char trail);
 
+// The columns character takes on the terminal, as glibc's UTF-8 locales
+// count them (wcwidth): 1 or 2, 0 for a combining mark, -1 for one that is
+// not printable.
+int TerminalWidth(wchar_t character);
+
 // One drawn unit of a row: the glyph that covers column (1 or 2 columns wide)
 // and the column it starts at. A Lead cell with its Trail is one unit of
 // width 2 whichever of the two columns is asked for; a Lead with no Trail

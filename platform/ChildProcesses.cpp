@@ -272,6 +272,7 @@ CommandResult ChildProcesses::Run(std::string_view commandLine) {
     const ChildOutcome outcome = RunToEnd(std::move(launch), std::move(input), std::move(output));
     CommandResult result;
     result.ExitStatus = outcome.ExitStatus;
+    result.Signal = outcome.Signal;
     result.FirstErrorLine = Utf8ToShiftJis(outcome.FirstErrorLine);
     return result;
 }

@@ -18,6 +18,7 @@
 #include "model/Platform.h"
 #include "platform/ChildProcesses.h"
 #include "platform/CommandLine.h"
+#include "platform/EscapedText.h"
 #include "platform/PosixFiles.h"
 #include "platform/Signals.h"
 #include "platform/Terminal.h"
@@ -29,6 +30,7 @@ namespace {
 
 // The project's version, the same for orblis and kelvar.
 constexpr std::string_view Version = "orblis " ORBLIS_VERSION;
+// The keys are those of the README's table, with the same names.
 constexpr std::string_view Usage =
     "usage: orblis [IMAGE]\n"
     "       orblis --help | --version\n"
@@ -39,8 +41,29 @@ constexpr std::string_view Usage =
     "with the reader and then set as KELVAR_DISC for it; without IMAGE the\n"
     "reader takes KELVAR_DISC as found, else /dev/cdrom.\n"
     "\n"
-    "Keys: arrows and Page Up/Down move, Return enters, Backspace goes up,\n"
-    "Space tags, C copies, F3 opens a shell, Q quits, Ctrl+\\ stops at once.\n";
+    "  -h, --help     show this text\n"
+    "  -V, --version  show the version\n"
+    "  --             the end of the options: an IMAGE that begins with - follows\n"
+    "\n"
+    "Keys:\n"
+    "  Up, Down                   move the cursor (Down on the last row: next page)\n"
+    "  Right, Page Down, Ctrl+C   next page\n"
+    "  Left, Page Up, Ctrl+R      previous page\n"
+    "  , - / . ; +                top / bottom of the page\n"
+    "  < / >                      first / last entry\n"
+    "  Return                     enter the directory under the cursor\n"
+    "  Backspace                  the parent directory\n"
+    "  \\ \u00A5 |                      the root, the disc read again (after a disc change)\n"
+    "  Tab / Space                tag or untag the file (Space then moves down)\n"
+    "  Home / Shift+Home, Ctrl+Z  tag all or none / invert the tags\n"
+    "  C                          copy the tagged files (or the one under the cursor)\n"
+    "  O                          append them to kelvar.lst\n"
+    "  F3                         a shell; EXIT or Ctrl+D comes back\n"
+    "  Q / Esc                    quit / ask first (y/n)\n"
+    "  Ctrl+\\                     forced stop\n"
+    "\n"
+    "Letters work in both cases and as the katakana of their key in kana mode.\n"
+    "Copies and kelvar.lst go into the current directory.\n";
 
 constexpr int ExitUsage = 2;
 constexpr int ExitBadImage = 2;
@@ -52,10 +75,21 @@ void Say(FILE* stream, std::string_view text) {
     fflush(stream);
 }
 
-// Runs "kelvar --check" with KELVAR_DISC=image. Returns the line to show when
-// the disc cannot be opened, nothing when it can.
+// One line "orblis: text" on standard error, text escaped for the terminal.
+void SayError(std::string_view text) { Say(stderr, "orblis: " + EscapedText(text) + "\n"); }
+
+// What is wrong with the command line, and where to learn more, as GNU tools
+// say it; the status for a wrong command line.
+int WrongCommandLine(std::string_view what) {
+    SayError(what);
+    Say(stderr, "Try 'orblis --help'.\n");
+    return ExitUsage;
+}
+
+// Runs "kelvar --check" with KELVAR_DISC=image. Returns the line to show (after
+// "orblis: ") when the disc cannot be opened, nothing when it can.
 std::optional<std::string> CheckImage(const std::string& image) {
-    const std::string refused = "orblis: cannot open " + image + ": ";
+    const std::string refused = "cannot open " + image + ": ";
     // Looked for under the name the reader's command line gives it, so that
     // "kelvar" and "kelvar.exe" are found here as they are for the jobs.
     std::optional<std::string> reader =
@@ -69,7 +103,11 @@ std::optional<std::string> CheckImage(const std::string& image) {
         return refused + error.what();
     }
     if (outcome.ExitStatus == 0) return std::nullopt;
-    if (!outcome.FirstErrorLine.empty()) return outcome.FirstErrorLine;
+    // The reader's "kelvar: IMAGE: reason" becomes "orblis: IMAGE: reason".
+    constexpr std::string_view readerPrefix = "kelvar: ";
+    const std::string_view said = outcome.FirstErrorLine;
+    if (said.starts_with(readerPrefix)) return std::string(said.substr(readerPrefix.size()));
+    if (!said.empty()) return refused + std::string(said);
     if (outcome.Signal != 0) {
         return refused + "the reader was ended by signal " + std::to_string(outcome.Signal);
     }
@@ -103,7 +141,7 @@ int Browse() {
         // PlatformError ("cannot ...: reason") and anything else alike: the
         // terminal first, so that the line stays on the normal screen.
         terminal.Stop(false);
-        Say(stderr, std::string("orblis: ") + e.what() + "\n");
+        SayError(e.what());
         return ExitFailure;
     }
     return ExitFailure;  // the main loop does not return
@@ -111,14 +149,15 @@ int Browse() {
 
 int Main(int argc, char** argv) {
     std::optional<std::string> image;
+    std::optional<std::string> extra;  // a second IMAGE: refused once every option is seen
     bool optionsEnd = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view argument = argv[i];
-        if (!optionsEnd && argument == "--help") {
+        if (!optionsEnd && (argument == "--help" || argument == "-h")) {
             Say(stdout, Usage);
             return 0;
         }
-        if (!optionsEnd && argument == "--version") {
+        if (!optionsEnd && (argument == "--version" || argument == "-V")) {
             Say(stdout, std::string(Version) + "\n");
             return 0;
         }
@@ -127,42 +166,40 @@ int Main(int argc, char** argv) {
             continue;
         }
         if (!optionsEnd && argument.size() > 1 && argument[0] == '-') {
-            Say(stderr, "orblis: unknown option " + std::string(argument) + "\n" +
-                            std::string(Usage.substr(0, Usage.find('\n') + 1)));
-            return ExitUsage;
+            return WrongCommandLine("unknown option '" + std::string(argument) + "'");
         }
         if (image) {
-            Say(stderr,
-                "orblis: one IMAGE at most\n" + std::string(Usage.substr(0, Usage.find('\n') + 1)));
-            return ExitUsage;
+            if (!extra) extra = std::string(argument);
+            continue;
         }
         image = std::string(argument);
     }
+    if (extra) return WrongCommandLine("extra argument '" + *extra + "'");
 
     if (image) {
         if (std::optional<std::string> failure = CheckImage(*image)) {
-            Say(stderr, *failure + "\n");
+            SayError(*failure);
             return ExitBadImage;
         }
         setenv("KELVAR_DISC", image->c_str(), 1);
     }
     if (!isatty(STDIN_FILENO)) {
-        Say(stderr, "orblis: standard input is not a terminal\n");
+        SayError("standard input is not a terminal");
         return ExitFailure;
     }
     if (!isatty(STDOUT_FILENO)) {
-        Say(stderr, "orblis: standard output is not a terminal\n");
+        SayError("standard output is not a terminal");
         return ExitFailure;
     }
     if (std::optional<std::string> problem = TerminalTypeProblem()) {
-        Say(stderr, "orblis: " + *problem + "\n");
+        SayError(*problem);
         return ExitBadTerminal;
     }
     try {
         return Browse();
     } catch (const std::exception& e) {
         // Before the terminal was taken (the signal set-up).
-        Say(stderr, std::string("orblis: ") + e.what() + "\n");
+        SayError(e.what());
         return ExitFailure;
     }
 }

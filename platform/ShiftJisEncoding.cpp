@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/CellGlyphs.h"
+
 namespace orblis::platform {
 namespace {
 
@@ -16,7 +18,7 @@ iconv_t Converter() {
 
 // The length of the malformed stretch at text[pos]: the lead byte and the
 // continuation bytes that follow it, so that one broken character becomes one
-// "?" (at most four bytes).
+// placeholder (at most four bytes).
 size_t MalformedLength(std::string_view text, size_t pos) {
     size_t length = 1;
     while (length < 4 && pos + length < text.size() &&
@@ -91,12 +93,17 @@ std::string Utf8ToShiftJis(std::string_view text) {
     while (pos < text.size()) {
         const Utf8Character decoded = DecodeUtf8(text.substr(pos));
         if (decoded.Length <= 0) {
-            result += '?';
+            result += NarrowMissingCharacter;
             pos += MalformedLength(text, pos);
             continue;
         }
         const std::string bytes = EncodeShiftJis(decoded.Character);
-        result += bytes.empty() ? std::string("?") : bytes;
+        if (!bytes.empty()) {
+            result += bytes;
+        } else {
+            const bool wide = TerminalWidth(static_cast<wchar_t>(decoded.Character)) == 2;
+            result += wide ? WideMissingCharacter : NarrowMissingCharacter;
+        }
         pos += static_cast<size_t>(decoded.Length);
     }
     return result;

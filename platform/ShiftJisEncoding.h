@@ -24,8 +24,17 @@ struct Utf8Character {
 };
 Utf8Character DecodeUtf8(std::string_view text);
 
-// Decodes text as UTF-8 and encodes it as CP932; a malformed sequence and a
-// character CP932 does not hold each become one "?".
+// What stands for a character that CP932 does not hold, so that the screen
+// shows it with the placeholder it shows for a disc's bytes of no character
+// (CellGlyphs.h): the geta mark, the wide placeholder itself, for a character
+// two columns wide; for any other, a byte that is no character (0xFF, never a
+// lead byte), which shows as the narrow placeholder.
+inline constexpr std::string_view WideMissingCharacter = "\x81\xAC";
+inline constexpr std::string_view NarrowMissingCharacter = "\xFF";
+
+// Decodes text as UTF-8 and encodes it as CP932; a character CP932 does not
+// hold becomes WideMissingCharacter or NarrowMissingCharacter by its width on
+// the terminal, and a malformed sequence NarrowMissingCharacter.
 std::string Utf8ToShiftJis(std::string_view text);
 
 }  // namespace orblis::platform

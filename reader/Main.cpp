@@ -41,9 +41,10 @@ constexpr char Usage[] =
     "KELVAR_DISC, else /dev/cdrom: a plain image (.iso) or device, or raw\n"
     "sectors described by a .cue, .ccd, .mds or .nrg file.\n"
     "\n"
-    "  --check    exit 0 if the disc holds an ISO 9660 volume, else 2 and why\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n"
+    "  --check        exit 0 if the disc holds an ISO 9660 volume, else 2 and why\n"
+    "  -h, --help     show this text\n"
+    "  -V, --version  show the version\n"
+    "  --             the end of the options: a JOBFILE that begins with - follows\n"
     "\n"
     "Exit status: 0 when every line was done, 1 when a line failed, 2 for a job\n"
     "file that cannot be read or holds a malformed line, or a wrong command line.\n";
@@ -108,24 +109,46 @@ int RunJobFile(const std::string& path) {
     return status;
 }
 
+// What is wrong with the command line, and where to learn more, as GNU tools
+// say it; the status for a wrong command line.
+int WrongCommandLine(const std::string& what) {
+    std::fprintf(stderr, "kelvar: %s\nTry 'kelvar --help'.\n", kelvar::EscapedText(what).c_str());
+    return StatusUsage;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     // A file size limit then shows as EFBIG from the write, and fails the line.
     signal(SIGXFSZ, SIG_IGN);
     kelvar::RemoveTemporaryFileOnSignals();
-    const std::string_view first = argc > 1 ? argv[1] : "";
-    if (argc == 2 && first == "--help") {
-        std::fputs(Usage, stdout);
-        return 0;
+    // Options and operands in any order, until "--"; "-" alone is an operand.
+    bool check = false;
+    bool optionsEnd = false;
+    std::vector<std::string> operands;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (optionsEnd || argument == "-" || !argument.starts_with("-")) {
+            operands.emplace_back(argument);
+        } else if (argument == "--") {
+            optionsEnd = true;
+        } else if (argument == "--help" || argument == "-h") {
+            std::fputs(Usage, stdout);
+            return 0;
+        } else if (argument == "--version" || argument == "-V") {
+            std::puts("kelvar " ORBLIS_VERSION);
+            return 0;
+        } else if (argument == "--check") {
+            check = true;
+        } else {
+            return WrongCommandLine("unknown option '" + std::string(argument) + "'");
+        }
     }
-    if (argc == 2 && first == "--version") {
-        std::puts("kelvar " ORBLIS_VERSION);
-        return 0;
+    const size_t wanted = check ? 0 : 1;
+    if (operands.size() > wanted) {
+        return WrongCommandLine("extra argument '" + operands[wanted] + "'");
     }
-    if (argc == 2 && first == "--check") return Check();
-    if (argc == 2 && !first.starts_with("-")) return RunJobFile(argv[1]);
-    if (argc == 3 && first == "--") return RunJobFile(argv[2]);
-    std::fputs(Usage, stderr);
-    return StatusUsage;
+    if (check) return Check();
+    if (operands.empty()) return WrongCommandLine("missing JOBFILE");
+    return RunJobFile(operands[0]);
 }

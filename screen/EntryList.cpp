@@ -155,6 +155,11 @@ void DrawTagMark(Console& console, const EntryTable& table, int i) {
     console.WriteText(IsTagged(table[i]) ? TagMark : std::string_view("  "));
 }
 
+void RestoreBottomBar(Console& console, const BrowserState& state) {
+    DrawBottomBar(console);
+    DrawPageIndicator(console, state);
+}
+
 void DrawMessage(Console& console, std::string_view text) {
     console.MoveCursor(BarRow, MessageColumn);
     console.SetColour(BarColour);

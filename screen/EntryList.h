@@ -37,6 +37,11 @@ void ClearRow(Console& console);
 // Columns 2-3 of the cursor's row: "→" when entry i is tagged, else two blanks.
 void DrawTagMark(Console& console, const EntryTable& table, int i);
 
+// Makes row 25 clear for a message: the bottom bar (DrawBottomBar) and the
+// page indicator drawn again, so that nothing of an earlier line there (a
+// reader's failure line) stays beside what is written next. Whatever writes
+// on row 25 calls it first.
+void RestoreBottomBar(Console& console, const BrowserState& state);
 // Writes a message at row 25, column 4 in colour code 15.
 void DrawMessage(Console& console, std::string_view text);
 // Writes count blanks at row 25, column 4 in colour code 15.

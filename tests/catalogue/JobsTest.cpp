@@ -144,6 +144,9 @@ TEST(RunReaderTest, AFailureWithoutAnErrorLineStillGetsOne) {
     CatalogueRig rig;
     rig.Reader.SetOutcome(ScriptedReader::Outcome::Fail, "");
     EXPECT_EQ(RunReader(rig.Program), "kelvar.exe: exit status 1");
+    // Not "exit status 137": the reader did not exit, a signal ended it.
+    rig.Reader.SetOutcome(ScriptedReader::Outcome::Killed);
+    EXPECT_EQ(RunReader(rig.Program), "kelvar.exe: killed by signal 9");
 }
 
 TEST(RunReaderTest, AJobFileThatCannotBeWrittenIsAPlatformError) {

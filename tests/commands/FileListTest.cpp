@@ -3,6 +3,7 @@
 #include "browser/Tagging.h"
 #include "commands/FileList.h"
 #include "model/Texts.h"
+#include "screen/EntryList.h"
 #include "tests/browser/TestProgram.h"
 
 namespace orblis::testing {
@@ -84,6 +85,29 @@ TEST(WriteFileList, ShowsItsMessageWhileTheFileIsOpen) {
     });
     WriteFileList(t.P);
     EXPECT_EQ(bar, FileListMessage);
+}
+
+// A reader's failure line (longer than the message) stands on row 25: the
+// message stands there alone, and afterwards the bar is as it was before the
+// failure.
+TEST(WriteFileList, TheMessageReplacesAFailureLine) {
+    TestProgram t;
+    TagTwo(t);
+    const Console clean = t.P.Screen;
+    Bytes writing = clean.RowBytes(25);
+    writing.replace(3, FileListMessage.size(), FileListMessage);
+    DrawFailureLine(t.P.Screen, "kelvar: F0004.TXT;1: range past the end of the disc");
+    Bytes bar;
+    t.P.Screen.SetStepHook([&] {
+        if (bar.empty() && t.Files.Content("kelvar.lst") == TwoLines) {
+            bar = t.P.Screen.RowBytes(25);
+        }
+    });
+
+    WriteFileList(t.P);
+
+    EXPECT_EQ(bar, writing);
+    EXPECT_TRUE(SameCells(clean, t.P.Screen));
 }
 
 TEST(WriteFileList, NothingTaggedOnADirectoryLeavesTheFileAlone) {

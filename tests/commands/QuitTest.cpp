@@ -3,6 +3,7 @@
 #include "browser/MainLoop.h"
 #include "commands/Quit.h"
 #include "model/Texts.h"
+#include "screen/EntryList.h"
 #include "tests/browser/TestProgram.h"
 #include "tests/fixtures/ScreenText.h"
 
@@ -110,6 +111,27 @@ TEST_P(Answer, EndsOrGoesBackToBrowsing) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Answer, ::testing::ValuesIn(AnswerCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// A reader's failure line (longer than the question) stands on row 25: the
+// question stands there alone, and after a no the bar is as it was before the
+// failure, the rest of the screen as it was before ESC.
+TEST_F(QuitTest, TheQuestionReplacesAFailureLineAndANoLeavesTheBar) {
+    const Console clean = t.P.Screen;
+    Bytes asking = clean.RowBytes(25);
+    asking.replace(3, QuitQuestion.size(), QuitQuestion);
+    DrawFailureLine(t.P.Screen, "kelvar: F0022.TXT;1: range past the end of the disc");
+    t.Keys.Push("x");
+    t.Keys.Push("n");
+    t.Keys.OnKey = [&](const Bytes&) {
+        EXPECT_EQ(t.P.Screen.RowBytes(25), asking);
+        EXPECT_EQ(ColourRow(t.P.Screen, 25), ColourRow(clean, 25));
+    };
+
+    HandleKey(t.P, "\x1B");
+
+    EXPECT_TRUE(SameCells(clean, t.P.Screen));
+    EXPECT_EQ(t.Keys.KeysLeft(), 0u);
+}
 
 TEST_F(QuitTest, ForcedStopWhileTheQuestionIsShown) {
     t.Keys.Push("x");

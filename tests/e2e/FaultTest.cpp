@@ -311,7 +311,7 @@ TEST_F(FaultTest, AReaderKilledWhileItCopiesLeavesNoPartialFile) {
     ASSERT_NE(reader, 0) << "the copy was never seen under way\n" << Listing(EntriesOf(work));
     ASSERT_EQ(::kill(reader, SIGKILL), 0);
     ASSERT_TRUE(WaitForCommandDone(*session, 4)) << session->Dump();
-    EXPECT_EQ(MessageShown(*session), "kelvar.exe: exit status 137") << session->Dump();
+    EXPECT_EQ(MessageShown(*session), "kelvar.exe: killed by signal 9") << session->Dump();
     EXPECT_FALSE(fs::exists(work / "BIG.BIN")) << "no partial copy under the file's name";
 
     // A killed reader cannot remove its temporary file; the next reader run

@@ -103,6 +103,7 @@ public:
         Serve,      // carry out the jobs
         Fail,       // write nothing, exit status 1 and the error line given
         DoNothing,  // write nothing, exit status 0: a reader that did not run
+        Killed,     // write nothing, killed by SIGKILL (status 137, no error line)
     };
 
     ScriptedReader(FakeFiles& files, Bytes disc = {}) : files_(files), disc_(std::move(disc)) {}

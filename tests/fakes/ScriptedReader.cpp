@@ -88,6 +88,7 @@ CommandResult ScriptedReader::Run(std::string_view commandLine) {
     }
     if (outcome == Outcome::DoNothing) return {};
     if (outcome == Outcome::Fail) return {1, errorLine};
+    if (outcome == Outcome::Killed) return {128 + 9, "", 9};
 
     if (!files_.Exists(jobFile)) {
         return {2, "kelvar: " + jobFile + ": No such file or directory"};

@@ -198,7 +198,8 @@ TEST_F(RunTest, StandardOutputCanGoToAFile) {
 TEST_F(RunTest, ErrorLineIsConvertedFromUtf8ToShiftJis) {
     const CommandResult result = interpreter_.Run("orblis-test-child.exe japanese>nul");
     EXPECT_EQ(result.ExitStatus, 0);
-    EXPECT_EQ(result.FirstErrorLine, "\x93\xB1 A.TXT ? ?");
+    // The emoji (two columns) and the stray byte have no CP932 form.
+    EXPECT_EQ(result.FirstErrorLine, "\x93\xB1 A.TXT \x81\xAC \xFF");
 }
 
 TEST_F(RunTest, ChildReadsTheNullDevice) {
@@ -213,8 +214,11 @@ TEST_F(RunTest, ChildRunsInAProcessGroupOfItsOwn) {
     EXPECT_NE(std::stol(report.substr(space + 1)), static_cast<long>(::getpgrp()));
 }
 
-TEST_F(RunTest, KilledChildGives128PlusTheSignal) {
-    EXPECT_EQ(interpreter_.Run("orblis-test-child.exe killed>nul").ExitStatus, 128 + SIGTERM);
+TEST_F(RunTest, KilledChildGives128PlusTheSignalAndTheSignal) {
+    const CommandResult killed = interpreter_.Run("orblis-test-child.exe killed>nul");
+    EXPECT_EQ(killed.ExitStatus, 128 + SIGTERM);
+    EXPECT_EQ(killed.Signal, SIGTERM);
+    EXPECT_EQ(interpreter_.Run("orblis-test-child.exe status>nul").Signal, 0);
 }
 
 TEST_F(RunTest, ChattyChildDoesNotBlockOnItsStandardError) {

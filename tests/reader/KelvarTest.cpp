@@ -512,24 +512,47 @@ TEST_F(Kelvar, ChecksTheDisc) {
 }
 
 TEST_F(Kelvar, AnswersItsOptionsAndRefusesOthers) {
-    Outcome outcome = RunKelvar({"--help"}, {});
-    EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.out.rfind("usage: kelvar JOBFILE\n", 0), 0u) << outcome.out;
-    EXPECT_NE(outcome.out.find("KELVAR_DISC"), std::string::npos);
-    EXPECT_NE(outcome.out.find("kelvar --check"), std::string::npos);
+    for (const std::string option : {"--help", "-h"}) {
+        const Outcome outcome = RunKelvar({option}, {});
+        EXPECT_EQ(outcome.status, 0) << option;
+        EXPECT_EQ(outcome.out.rfind("usage: kelvar JOBFILE\n", 0), 0u) << outcome.out;
+        EXPECT_NE(outcome.out.find("KELVAR_DISC"), std::string::npos);
+        EXPECT_NE(outcome.out.find("kelvar --check"), std::string::npos);
+        EXPECT_EQ(outcome.err, "");
+    }
+    for (const std::string option : {"--version", "-V"}) {
+        const Outcome outcome = RunKelvar({option}, {});
+        EXPECT_EQ(outcome.status, 0) << option;
+        EXPECT_EQ(outcome.out, "kelvar " ORBLIS_VERSION "\n");
+    }
+    // The first option decides, wherever it stands among the operands.
+    EXPECT_EQ(RunKelvar({"a", "b", "--help"}, {}).status, 0);
 
-    outcome = RunKelvar({"--version"}, {});
-    EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.out, "kelvar 1.0\n");
-
-    const std::vector<std::vector<std::string>> wrong = {
-        {}, {"-x"}, {"--frobnicate"}, {"a", "b"}, {"--check", "x"}};
-    for (const auto& args : wrong) {
-        outcome = RunKelvar(args, {});
-        EXPECT_EQ(outcome.status, 2) << args.size();
-        EXPECT_EQ(outcome.err.rfind("usage: kelvar JOBFILE\n", 0), 0u) << outcome.err;
+    struct Wrong {
+        std::vector<std::string> args;
+        std::string said;  // the line before "Try 'kelvar --help'."
+    };
+    const Wrong wrong[] = {
+        {{}, "missing JOBFILE"},
+        {{"--"}, "missing JOBFILE"},
+        {{"-x"}, "unknown option '-x'"},
+        {{"--frobnicate"}, "unknown option '--frobnicate'"},
+        {{"--frobnicate", "--help"}, "unknown option '--frobnicate'"},
+        {{"--checks"}, "unknown option '--checks'"},
+        {{"--\x1B]0;x\x07"}, "unknown option '--\\x1B]0;x\\x07'"},
+        {{"a", "b"}, "extra argument 'b'"},
+        {{"--", "a", "--check"}, "extra argument '--check'"},
+        {{"--check", "x"}, "extra argument 'x'"},
+        {{"x", "--check"}, "extra argument 'x'"},
+    };
+    for (const Wrong& c : wrong) {
+        SCOPED_TRACE(c.said);
+        const Outcome outcome = RunKelvar(c.args, {});
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.err, "kelvar: " + c.said + "\nTry 'kelvar --help'.\n");
         EXPECT_EQ(outcome.out, "");
     }
+    EXPECT_TRUE(Names(work_).empty());
 }
 
 }  // namespace
