@@ -18,8 +18,8 @@ namespace {
 
 class PlainImage final : public Disc {
 public:
-    PlainImage(std::string path, int fd, uint64_t size)
-        : path_(std::move(path)), fd_(fd), size_(size) {}
+    PlainImage(std::string path, int fd, uint64_t size, bool sparse)
+        : path_(std::move(path)), fd_(fd), size_(size), sparse_(sparse) {}
     ~PlainImage() override { close(fd_); }
     PlainImage(const PlainImage&) = delete;
     PlainImage& operator=(const PlainImage&) = delete;
@@ -34,12 +34,13 @@ public:
         return ReadFully(fd_, offset, buffer, count, path_);
     }
 
-    std::optional<PlainSpan> Plain() const override { return PlainSpan{fd_, 0}; }
+    std::optional<PlainSpan> Plain() const override { return PlainSpan{fd_, 0, sparse_}; }
 
 private:
     std::string path_;
     int fd_;
     uint64_t size_;
+    bool sparse_;
 };
 
 }  // namespace
@@ -54,8 +55,11 @@ std::unique_ptr<Disc> OpenPlainImage(const std::string& path) {
     struct stat status;
     if (fstat(fd, &status) != 0) fail(std::strerror(errno));
     uint64_t size = 0;
+    bool sparse = false;
     if (S_ISREG(status.st_mode)) {
         size = static_cast<uint64_t>(status.st_size);
+        // Only a file with holes is worth asking where they are, once per copy.
+        sparse = static_cast<uint64_t>(status.st_blocks) * 512 < size;
     } else if (S_ISBLK(status.st_mode)) {
         if (ioctl(fd, BLKGETSIZE64, &size) != 0) fail(std::strerror(errno));
     } else if (S_ISDIR(status.st_mode)) {
@@ -63,7 +67,7 @@ std::unique_ptr<Disc> OpenPlainImage(const std::string& path) {
     } else {
         fail("not a disc image or block device");
     }
-    return std::make_unique<PlainImage>(path, fd, size);
+    return std::make_unique<PlainImage>(path, fd, size, sparse);
 }
 
 }  // namespace kelvar

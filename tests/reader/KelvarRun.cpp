@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +32,34 @@ void WriteAt(const fs::path& path, uint64_t offset, const std::string& bytes) {
     ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)),
               static_cast<ssize_t>(bytes.size()));
     close(fd);
+}
+
+void WriteZeros(const fs::path& path, uint64_t size) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    ASSERT_GE(fd, 0) << path;
+    const std::string zeros(1 << 20, '\0');
+    for (uint64_t at = 0; at < size;) {
+        const size_t count = static_cast<size_t>(std::min<uint64_t>(zeros.size(), size - at));
+        const ssize_t written = pwrite(fd, zeros.data(), count, static_cast<off_t>(at));
+        ASSERT_GT(written, 0) << path;
+        at += static_cast<uint64_t>(written);
+    }
+    close(fd);
+}
+
+bool WritesInto(pid_t pid, const fs::path& dir) {
+    std::error_code error;
+    const fs::path where = fs::canonical(dir, error);
+    const fs::path fds = fs::path("/proc") / std::to_string(pid) / "fd";
+    for (const auto& entry : fs::directory_iterator(fds, error)) {
+        const fs::path file = fs::read_symlink(entry.path(), error);
+        struct stat status;
+        if (!error && file.parent_path() == where && stat(entry.path().c_str(), &status) == 0 &&
+            status.st_size > 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string RandomBytes(size_t size, unsigned seed) {
@@ -134,7 +163,8 @@ Extent FindExtent(const std::string& image, const std::string& path) {
 
 std::string JobLineText(int64_t start, int64_t count, const std::string& target) {
     const auto item = [](int64_t value) {
-        return (value < 0 ? "-" : " ") + std::to_string(value < 0 ? -value : value) + " ";
+        const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : value;
+        return (value < 0 ? "-" : " ") + std::to_string(magnitude) + " ";
     };
     return item(1) + " " + item(start) + " " + item(count) + " " + target + "\r\n";
 }

@@ -22,6 +22,14 @@ void WriteAll(const std::filesystem::path& path, const std::string& bytes);
 // Writes bytes into path at offset, leaving the rest of the file as it is.
 void WriteAt(const std::filesystem::path& path, uint64_t offset, const std::string& bytes);
 
+// Writes size zero bytes as the whole of the file at path, every one of them on
+// the disk (no hole).
+void WriteZeros(const std::filesystem::path& path, uint64_t size);
+
+// Whether the process pid holds open a file of dir that has bytes in it, with
+// a name or none (a file of O_TMPFILE).
+bool WritesInto(pid_t pid, const std::filesystem::path& dir);
+
 // size bytes of a generator seeded with seed: the same bytes for the same seed.
 std::string RandomBytes(size_t size, unsigned seed);
 

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -187,7 +187,7 @@ TEST_F(Kelvar, ReplacesATargetOnlyWithACompleteCopy) {
     fs::create_symlink(root_ / "outside", work_ / "LINK.TXT");
     fs::create_directory(work_ / "DIR.TXT");
     WriteJob(JobLineText(9000, 1001, "KEEP.TXT;1") + JobLineText(-2048, 10, "KEEP.TXT;1") +
-             JobLineText(0, -1, "KEEP.TXT;1") + JobLineText(20000, 0, "KEEP.TXT;1") +
+             JobLineText(0, -1, "KEEP.TXT;1") + JobLineText(20000, 1, "KEEP.TXT;1") +
              JobLineText(2048, 3000, "NEW.TXT;1") + JobLineText(4, 40, "LINK.TXT;1") +
              JobLineText(10000, 0, "ZERO.TXT;1") + JobLineText(0, 10, "DIR.TXT;1"));
 
@@ -209,6 +209,32 @@ TEST_F(Kelvar, ReplacesATargetOnlyWithACompleteCopy) {
     EXPECT_EQ(fs::file_size(work_ / "ZERO.TXT"), 0u);
     EXPECT_EQ(Names(work_), (std::set<std::string>{"orblis$.tmp", "KEEP.TXT", "NEW.TXT", "LINK.TXT",
                                                    "ZERO.TXT", "DIR.TXT"}));
+}
+
+TEST_F(Kelvar, MakesAnEmptyFileForALineOfNoBytesWhereverItBegins) {
+    // Some writers give every empty file an extent far past the end of the
+    // disc (block 0xFFFFFFF0, -16 in 32 bits): its line then starts past the
+    // end, or before the disc in a list written with 32-bit offsets.
+    const fs::path disc = root_ / "plain.iso";
+    WriteAll(disc, RandomBytes(10000, 15));
+    const int64_t starts[] = {0,          4096,      10000,    10001, int64_t{0xFFFFFFF0} * 2048,
+                              -16 * 2048, INT64_MIN, INT64_MAX};
+    for (const int64_t start : starts) {
+        WriteAll(work_ / "EMPTY.TXT", "the user's own");
+        WriteAll(work_ / "orblis$.dat", "previous dump");
+        WriteJob(JobLineText(start, 0, "EMPTY.TXT;1") + JobLineText(start, 0, "NEW.TXT;1") +
+                 JobLineText(start, 0, "orblis$.dat"));
+        const Outcome outcome = RunJob(disc);
+        EXPECT_EQ(outcome.status, 0) << start;
+        EXPECT_EQ(outcome.err, "") << start;
+        for (const char* name : {"EMPTY.TXT", "NEW.TXT", "orblis$.dat"}) {
+            EXPECT_TRUE(fs::is_regular_file(work_ / name)) << start << " " << name;
+            EXPECT_EQ(fs::file_size(work_ / name), 0u) << start << " " << name;
+        }
+        EXPECT_EQ(Names(work_),
+                  (std::set<std::string>{"orblis$.tmp", "orblis$.dat", "EMPTY.TXT", "NEW.TXT"}));
+        fs::remove(work_ / "NEW.TXT");
+    }
 }
 
 TEST_F(Kelvar, WritesThePartOfADumpThatLiesOnTheDisc) {
@@ -367,25 +393,23 @@ TEST_F(Kelvar, CopiesByteExactPastTheTwoAndFourGibibyteMarks) {
 }
 
 TEST_F(Kelvar, RemovesItsTemporaryFileWhenItIsStopped) {
-    // A copy of 2 GiB of a sparse image runs for seconds: long enough to see
-    // the temporary file appear and stop the reader then.
-    const fs::path disc = root_ / "sparse.iso";
-    WriteAll(disc, "");
-    fs::resize_file(disc, uint64_t{2} << 30);
+    // A copy of 512 MiB (zeros written out: a hole would be copied as a hole,
+    // at once) is long enough to see it under way and stop the reader then.
+    const fs::path disc = root_ / "zeros.iso";
+    WriteZeros(disc, 512 << 20);
     WriteAll(work_ / "BIG.BIN", "old");
-    WriteJob(JobLineText(0, int64_t{2} << 30, "BIG.BIN;1"));
+    WriteJob(JobLineText(0, 512 << 20, "BIG.BIN;1"));
     bool seen = false;
     RunOptions options;
     options.whileRunning = [&](pid_t child) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!seen && std::chrono::steady_clock::now() < deadline) {
-            for (const auto& name : Names(work_)) seen = seen || name.starts_with(".kelvar-");
-            if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!(seen = WritesInto(child, work_)) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         kill(child, SIGTERM);
     };
     const Outcome outcome = RunJob(disc, options);
-    ASSERT_TRUE(seen) << "no temporary file while copying";
+    ASSERT_TRUE(seen) << "the copy was never seen under way";
     EXPECT_EQ(outcome.status, 128 + SIGTERM);
     EXPECT_EQ(ReadAll(work_ / "BIG.BIN"), "old");
     EXPECT_EQ(Names(work_), (std::set<std::string>{"orblis$.tmp", "BIG.BIN"}));
@@ -408,8 +432,7 @@ TEST_F(Kelvar, RemovesTheTemporaryFilesOfAReaderThatWasKilled) {
 
     const Outcome outcome = RunJob(disc);
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(Names(work_),
-              (std::set<std::string>{"orblis$.tmp", "A", live, ".kelvar-notes"}));
+    EXPECT_EQ(Names(work_), (std::set<std::string>{"orblis$.tmp", "A", live, ".kelvar-notes"}));
 }
 
 TEST_F(Kelvar, ReadsABlockDevice) {
