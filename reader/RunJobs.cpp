@@ -42,7 +42,8 @@ Range CheckedRange(const JobLine& line, uint64_t size, bool dump, bool& dumpPast
 bool Continues(const JobLine& previous, const JobLine& next) {
     if (next.Target != previous.Target || next.Target == DumpFileName) return false;
     if (previous.Start < 0 || previous.Count <= 0 || previous.Count % BlockBytes != 0) return false;
-    // Both are at most INT64_MAX, so the sum fits unsigned.
+    // Both are at most INT64_MAX and the count a whole number of blocks, so
+    // neither the sum nor its rounding can overflow.
     const uint64_t end =
         static_cast<uint64_t>(previous.Start) + static_cast<uint64_t>(previous.Count);
     const uint64_t rounded = (end + BlockBytes - 1) / BlockBytes * BlockBytes;

@@ -237,6 +237,103 @@ TEST_F(Kelvar, MakesAnEmptyFileForALineOfNoBytesWhereverItBegins) {
     }
 }
 
+TEST_F(Kelvar, JoinsTheLinesOfAFileRecordedInSeveralExtents) {
+    const fs::path disc = root_ / "plain.iso";
+    WriteAll(disc, RandomBytes(65536, 16));
+    const std::string bytes = ReadAll(disc);
+    WriteAll(work_ / "OVER.BIN", "old");
+    WriteJob(
+        // Three extents, the first at an odd block: one file.
+        JobLineText(2048, 4096, "SPLIT.BIN;1") + JobLineText(6144, 2048, "SPLIT.BIN;1") +
+        JobLineText(8192, 10, "SPLIT.BIN;1") +
+        // A range that begins inside a block continues to the next block.
+        JobLineText(100, 2048, "ODD.BIN;1") + JobLineText(4096, 5, "ODD.BIN;1") +
+        // Lines that do not continue each other write the file each in turn,
+        // so the last is left: a gap, a first line of no whole number of
+        // blocks, the same file listed twice.
+        JobLineText(0, 2048, "GAP.BIN;1") + JobLineText(4096, 100, "GAP.BIN;1") +
+        JobLineText(0, 1000, "PART.BIN;1") + JobLineText(2048, 100, "PART.BIN;1") +
+        JobLineText(0, 4096, "TWICE.BIN;1") + JobLineText(0, 4096, "TWICE.BIN;1") +
+        // Another name between two lines of one name.
+        JobLineText(0, 2048, "APART.BIN;1") + JobLineText(0, 1, "X;1") +
+        JobLineText(2048, 2048, "APART.BIN;1") +
+        // An extent past the end fails the whole file, once.
+        JobLineText(61440, 4096, "OVER.BIN;1") + JobLineText(65536, 10, "OVER.BIN;1") +
+        // An unsafe name is refused once for all its lines.
+        JobLineText(0, 2048, "../ESCAPE;1") + JobLineText(2048, 2048, "../ESCAPE;1") +
+        // The dump is never joined.
+        JobLineText(0, 2048, "orblis$.dat") + JobLineText(2048, 2048, "orblis$.dat"));
+
+    const Outcome outcome = RunJob(disc);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err,
+              "kelvar: OVER.BIN;1: range past the end of the disc\n"
+              "kelvar: ../ESCAPE;1: unsafe file name\n");
+    const std::map<std::string, std::string> expected = {
+        {"SPLIT.BIN", bytes.substr(2048, 6154)},
+        {"ODD.BIN", bytes.substr(100, 2048) + bytes.substr(4096, 5)},
+        {"GAP.BIN", bytes.substr(4096, 100)},
+        {"PART.BIN", bytes.substr(2048, 100)},
+        {"TWICE.BIN", bytes.substr(0, 4096)},
+        {"APART.BIN", bytes.substr(2048, 2048)},
+        {"X", bytes.substr(0, 1)},
+        {"OVER.BIN", "old"},
+        {"orblis$.dat", bytes.substr(2048, 2048)},
+    };
+    std::set<std::string> names{"orblis$.tmp"};
+    for (const auto& [name, content] : expected) {
+        EXPECT_TRUE(SameBytes(ReadAll(work_ / name), content)) << name;
+        names.insert(name);
+    }
+    EXPECT_EQ(Names(work_), names);
+}
+
+TEST_F(Kelvar, CopiesAFileOfSeveralExtentsFromARealImageWholeAndKeepsItsHoles) {
+    // xorriso records a file over 4 GiB in extents of 4 GiB less one block.
+    // The file is sparse, with bytes of its own at its start, across the end
+    // of the first extent and at its end; the image is written sparse too.
+    constexpr uint64_t GiB = uint64_t{1} << 30;
+    constexpr uint64_t size = 4 * GiB + 300001;
+    const fs::path tree = root_ / "tree";
+    fs::create_directories(tree);
+    const fs::path huge = tree / "HUGE.BIN";
+    WriteAll(huge, "");
+    fs::resize_file(huge, size);
+    WriteAt(huge, 0, RandomBytes(5000, 17));
+    WriteAt(huge, 4 * GiB - 2048 - 3000, RandomBytes(6000, 18));
+    WriteAt(huge, size - 1000, RandomBytes(1000, 19));
+    WriteAll(tree / "A.TXT", "after");
+    const fs::path image = root_ / "level3.iso";
+    const std::string command = "xorriso -as mkisofs -iso-level 3 -quiet -o - '" + tree.string() +
+                                "' 2>/dev/null | dd of='" + image.string() +
+                                "' bs=1M conv=sparse iflag=fullblock status=none";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+    const auto read = ReadImageFile(image);
+    const std::vector<Extent> extents = FindExtents(read, "HUGE.BIN");
+    ASSERT_EQ(extents.size(), 2u);
+    EXPECT_EQ(extents[0].size, int64_t{0xFFFFF800});
+    EXPECT_EQ(static_cast<uint64_t>(extents[0].size + extents[1].size), size);
+    std::string job;
+    for (const Extent& extent : extents)
+        job += JobLineText(extent.start, extent.size, "HUGE.BIN;1");
+    const Extent after = FindExtents(read, "A.TXT").at(0);
+    job += JobLineText(after.start, after.size, "A.TXT;1");
+    WriteJob(job);
+
+    const Outcome outcome = RunJob(image);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(fs::file_size(work_ / "HUGE.BIN"), size);
+    EXPECT_TRUE(SameSparseFiles(huge, work_ / "HUGE.BIN"))
+        << "the copy differs from the file put in";
+    struct stat status;
+    ASSERT_EQ(stat((work_ / "HUGE.BIN").c_str(), &status), 0);
+    EXPECT_LT(static_cast<uint64_t>(status.st_blocks) * 512, uint64_t{16} << 20)
+        << "the holes were written out";
+    EXPECT_EQ(ReadAll(work_ / "A.TXT"), "after");
+}
+
 TEST_F(Kelvar, WritesThePartOfADumpThatLiesOnTheDisc) {
     const fs::path disc = root_ / "plain.iso";
     WriteAll(disc, RandomBytes(5000, 6));
