@@ -17,6 +17,7 @@ RESULTS=$BUILD/results
 ORBLIS=$BUILD/orblis
 KELVAR=$BUILD/kelvar
 PTYDRIVE=$BUILD/ptydrive
+COPYDRIVE=$BUILD/copydrive
 mkdir -p "$DATA" "$RESULTS"
 
 say() { printf '%s\n' "$*" >&2; }
@@ -38,6 +39,12 @@ build_programs() {
     if [ ! -x "$PTYDRIVE" ] || [ "$BENCH_DIR/ptydrive.cpp" -nt "$PTYDRIVE" ]; then
         g++ -std=c++20 -O2 -Wall -Wextra -o "$PTYDRIVE" "$BENCH_DIR/ptydrive.cpp" \
             $(pkg-config --cflags --libs vterm) -lutil
+    fi
+    # kelvar's copy steps alone, linked as kelvar is (bench/copydrive.cpp).
+    if [ ! -x "$COPYDRIVE" ] || [ "$BENCH_DIR/copydrive.cpp" -nt "$COPYDRIVE" ] ||
+        [ "$BUILD/libkelvar_lib.a" -nt "$COPYDRIVE" ]; then
+        g++ -std=c++20 -O2 -Wall -Wextra -D_GNU_SOURCE -I"$ROOT" -o "$COPYDRIVE" \
+            "$BENCH_DIR/copydrive.cpp" "$BUILD/libkelvar_lib.a" -static-libstdc++ -static-libgcc
     fi
     export BENCH_BUILT=1
 }

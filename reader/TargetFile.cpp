@@ -59,10 +59,12 @@ LineError SystemLineError(int error) { return LineError(std::strerror(error)); }
 namespace {
 
 // Whether files of no name can be made and linked: the kernel and the file
-// system must know O_TMPFILE, and /proc must be there to link the file by its
-// descriptor. Every target of a run lies in the current directory, so a file
-// system that refuses once is not asked again.
+// system must know O_TMPFILE, and the file must be linked by its descriptor,
+// which older kernels let only root do other than through /proc. Every
+// target of a run lies in the current directory, so a file system that
+// refuses once is not asked again.
 bool UnnamedRefused = false;
+bool LinkThroughProc = false;
 
 bool CanLinkByDescriptor() {
     static const bool procMounted = access("/proc/self/fd", X_OK) == 0;
@@ -72,9 +74,16 @@ bool CanLinkByDescriptor() {
 // Links the file open on fd under name; never replaces a file of that name.
 // Returns 0 or the error number.
 int LinkDescriptor(int fd, const std::string& name) {
+    if (!LinkThroughProc) {
+        if (linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+        if (errno != ENOENT) return errno;
+    }
+    // A path through /proc costs a lookup more, and works for everyone.
     char path[32];
     std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-    return linkat(AT_FDCWD, path, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+    if (linkat(AT_FDCWD, path, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) return errno;
+    LinkThroughProc = true;
+    return 0;
 }
 
 // Waits until the file at path is on the disk. Returns 0 or the error number.
