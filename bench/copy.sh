@@ -34,7 +34,8 @@
 # checked against the source. Last, `strace -c -w` of one kelvar run per
 # selection shows where its wall time goes.
 #
-# Usage: bench/copy.sh
+# Usage: bench/copy.sh   (BENCH_RUNS=N runs per command; BENCH_COPY="small_warm
+# odd_cold" measures only those selections and caches)
 source "$(dirname "$0")/lib.sh"
 
 need hyperfine genisoimage xorriso 7z bsdtar strace dd /usr/bin/time
@@ -228,14 +229,11 @@ measure() {  # SET CACHE
 copy_data small
 copy_data large
 for set in small even odd; do select_files "$set"; done
-measure small warm
-measure even warm
-measure odd warm
-measure even cold
-measure odd cold
+keys=${BENCH_COPY:-small_warm even_warm odd_warm even_cold odd_cold}
+for key in $keys; do measure "${key%_*}" "${key#*_}"; done
 
 v() { value copy "$1"; }
-for key in small_warm even_warm odd_warm even_cold odd_cold; do
+for key in $keys; do
     first=$(v "${key}_cp_s")
     last=$(v "${key}_cp_last_s")
     base=$(awk -v a="$first" -v b="$last" 'BEGIN { print (a < b ? a : b) }')
@@ -255,6 +253,7 @@ for key in small_warm even_warm odd_warm even_cold odd_cold; do
         printf 'noisy: cp took %.3f s first and %.3f s last\n' "$first" "$last"
     fi
 done
+[ -n "$(v small_warm_copydrive_s)" ] || exit 0
 files=$(v small_warm_files)
 stamp_us=$(awk -v a="$(v small_warm_copydrive_stamped_s)" -v b="$(v small_warm_copydrive_s)" -v n="$files" \
     'BEGIN { printf "%.2f", (a - b) / n * 1e6 }')

@@ -106,14 +106,15 @@ bool CopySparse(Disc& disc, const PlainSpan& span, Piece piece, int fd) {
             CopyData(disc, span, piece, fd);
             return false;
         }
-        // No data from here on: a hole to the end, or the image has become
-        // shorter than the range.
-        uint64_t dataAt = data < 0 ? end : std::min<uint64_t>(static_cast<uint64_t>(data), end);
         if (data < 0) {
+            // No data from here on: a hole to the end of the range, unless the
+            // image has become shorter than the range.
             struct stat status;
             if (fstat(span.Fd, &status) != 0) throw SystemLineError(errno);
             if (static_cast<uint64_t>(status.st_size) < end) throw ImageEnded();
         }
+        const uint64_t dataAt =
+            data < 0 ? end : std::min<uint64_t>(static_cast<uint64_t>(data), end);
         if (dataAt > from) {
             piece.Advance(dataAt - from);
             hole = true;

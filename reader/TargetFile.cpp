@@ -52,12 +52,6 @@ pid_t OwnProcess() {
     return pid;
 }
 
-}  // namespace
-
-LineError SystemLineError(int error) { return LineError(std::strerror(error)); }
-
-namespace {
-
 // Whether files of no name can be made and linked: the kernel and the file
 // system must know O_TMPFILE, and the file must be linked by its descriptor,
 // which older kernels let only root do other than through /proc. Every
@@ -117,6 +111,8 @@ std::string MakeTemporary(const std::string& directory, Make make) {
 }
 
 }  // namespace
+
+LineError SystemLineError(int error) { return LineError(std::strerror(error)); }
 
 TargetFile::TargetFile(std::string name, bool durable, Waiting waiting)
     : name_(std::move(name)), durable_(durable) {
@@ -179,16 +175,12 @@ void TargetFile::CommitUnnamed() {
         }
         return;
     }
-    const auto fail = [this](int error) {
-        Discard();
-        throw SystemLineError(error);
-    };
-    if (linked != EEXIST) fail(linked);
+    if (linked != EEXIST) Fail(linked);
     // A link never replaces a file, a rename does: the file takes a hidden name
     // first and is renamed over the one there. Only an existing file has
     // anything to lose in a power cut, so only a copy that replaces one is
     // flushed first.
-    if (durable_ && fsync(fd_) != 0) fail(errno);
+    if (durable_ && fsync(fd_) != 0) Fail(errno);
     try {
         temporary_ = MakeTemporary(directory_, [this](const std::string& temporary) {
             return LinkDescriptor(fd_, temporary);
@@ -235,7 +227,21 @@ void TargetFile::Rename() {
         fd_ = -1;
         if (close(fd) != 0 && errno != EINTR) Fail(errno);
     }
-    if (rename(temporary_.c_str(), name_.c_str()) != 0) Fail(errno);
+    // A rename over a file makes ext4 write the new one out at once, lest a
+    // power cut leave it empty; that takes longer than the whole of a dump
+    // job. What need not be durable swaps names with the old file instead,
+    // which is then removed.
+    if (!durable_ &&
+        renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, name_.c_str(), RENAME_EXCHANGE) == 0) {
+        if (unlink(temporary_.c_str()) != 0) {
+            // A directory of that name: it goes back where it was.
+            const int error = errno;
+            renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, name_.c_str(), RENAME_EXCHANGE);
+            Fail(error);
+        }
+    } else if (rename(temporary_.c_str(), name_.c_str()) != 0) {
+        Fail(errno);
+    }
     SignalTemporarySet = 0;
     temporary_.clear();
 }

@@ -89,16 +89,24 @@ TEST_P(TargetFileTest, AnExistingNameIsReplacedOnlyWhenTheCopyIsComplete) {
     fs::create_symlink(outside, dir_ / "LINK.TXT");
     fs::create_symlink(dir_ / "nowhere", dir_ / "DANGLING.TXT");
     const std::set<std::string> names = {"OLD.TXT", "LINK.TXT", "DANGLING.TXT"};
-    for (const std::string& name : names) {
-        TargetFile file(Path(name), true, GetParam());
-        Write(file, "new content of " + name);
-        EXPECT_EQ(Visible(), names);
-        file.Commit();
-        EXPECT_FALSE(fs::is_symlink(dir_ / name)) << name;
-        EXPECT_EQ(ReadAll(dir_ / name), "new content of " + name);
+    // A copy is flushed and renamed over the name; the dump, which need not
+    // be durable, swaps names with the old file.
+    for (const bool durable : {true, false}) {
+        for (const std::string& name : names) {
+            TargetFile file(Path(name), durable, GetParam());
+            Write(file, "new content of " + name);
+            EXPECT_EQ(Visible(), names);
+            file.Commit();
+            EXPECT_FALSE(fs::is_symlink(dir_ / name)) << name;
+            EXPECT_EQ(ReadAll(dir_ / name), "new content of " + name);
+        }
+        EXPECT_EQ(Names(dir_), names);
+        EXPECT_EQ(ReadAll(outside), "not to be written");
+        fs::create_symlink(outside, dir_ / "LINK.TXT.new");
+        fs::rename(dir_ / "LINK.TXT.new", dir_ / "LINK.TXT");
+        fs::remove(dir_ / "DANGLING.TXT");
+        fs::create_symlink(dir_ / "nowhere", dir_ / "DANGLING.TXT");
     }
-    EXPECT_EQ(Names(dir_), names);
-    EXPECT_EQ(ReadAll(outside), "not to be written");
     fs::remove(outside);
 }
 
@@ -123,15 +131,17 @@ TEST_P(TargetFileTest, ACommitThatFailsLeavesNothingBehind) {
         {std::string(300, 'N'), "File name too long"},
     };
     for (const auto& c : cases) {
-        TargetFile file(Path(c.name), true, GetParam());
-        Write(file, "bytes");
-        try {
-            file.Commit();
-            ADD_FAILURE() << c.error << ": no error";
-        } catch (const LineError& error) {
-            EXPECT_EQ(std::string(error.what()), c.error);
+        for (const bool durable : {true, false}) {
+            TargetFile file(Path(c.name), durable, GetParam());
+            Write(file, "bytes");
+            try {
+                file.Commit();
+                ADD_FAILURE() << c.error << ": no error";
+            } catch (const LineError& error) {
+                EXPECT_EQ(std::string(error.what()), c.error);
+            }
+            EXPECT_EQ(Names(dir_), std::set<std::string>{"DIR.TXT"});
         }
-        EXPECT_EQ(Names(dir_), std::set<std::string>{"DIR.TXT"});
     }
     EXPECT_EQ(ReadAll(dir_ / "DIR.TXT" / "inside"), "kept");
 }
