@@ -13,9 +13,9 @@
 namespace kelvar {
 namespace {
 
-// Large enough that the system calls cost little beside the bytes, small
-// enough to stay in the processor's cache between the read and the write.
-constexpr size_t BufferSize = 256 << 10;
+// Measured against 256 KiB, 2 and 4 MiB on odd-block copies of 100 MiB files:
+// the fastest, level with dd bs=1M.
+constexpr size_t BufferSize = 1 << 20;
 // The most one copy_file_range call is asked for; it keeps each call short
 // enough for a signal to be acted on between calls.
 constexpr uint64_t KernelChunk = uint64_t{1} << 30;
