@@ -35,16 +35,10 @@ build_programs() {
     if [ ! -f "$BUILD/build.ninja" ]; then
         cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORBLIS_TESTS=OFF >/dev/null
     fi
-    cmake --build "$BUILD" --target orblis kelvar >/dev/null
+    cmake --build "$BUILD" --target orblis kelvar copydrive >/dev/null
     if [ ! -x "$PTYDRIVE" ] || [ "$BENCH_DIR/ptydrive.cpp" -nt "$PTYDRIVE" ]; then
         g++ -std=c++20 -O2 -Wall -Wextra -o "$PTYDRIVE" "$BENCH_DIR/ptydrive.cpp" \
             $(pkg-config --cflags --libs vterm) -lutil
-    fi
-    # kelvar's copy steps alone, linked as kelvar is (bench/copydrive.cpp).
-    if [ ! -x "$COPYDRIVE" ] || [ "$BENCH_DIR/copydrive.cpp" -nt "$COPYDRIVE" ] ||
-        [ "$BUILD/libkelvar_lib.a" -nt "$COPYDRIVE" ]; then
-        g++ -std=c++20 -O2 -Wall -Wextra -D_GNU_SOURCE -I"$ROOT" -o "$COPYDRIVE" \
-            "$BENCH_DIR/copydrive.cpp" "$BUILD/libkelvar_lib.a" -static-libstdc++ -static-libgcc
     fi
     export BENCH_BUILT=1
 }

@@ -49,7 +49,7 @@ void NextPage(Program& program) {
     BrowserState& s = program.State;
     if (s.CurrentPage == s.PageCount) return;
     s.CursorRow = 1;
-    s.CursorIndex = s.CurrentPage * PageRows + 1;
+    s.CursorIndex = FirstIndexOfPage(s.CurrentPage + 1);
     ++s.CurrentPage;
     ShowPage(program);
 }
@@ -59,7 +59,7 @@ void PreviousPage(Program& program) {
     if (s.CurrentPage == 1) return;
     s.CursorRow = 1;
     --s.CurrentPage;
-    s.CursorIndex = s.CurrentPage * PageRows - (PageRows - 1);
+    s.CursorIndex = FirstIndexOfPage(s.CurrentPage);
     ShowPage(program);
 }
 
@@ -68,7 +68,7 @@ void PageTop(Program& program) {
     if (s.CursorRow == 1) return;
     const int oldRow = s.CursorRow;
     const int oldIndex = s.CursorIndex;
-    s.CursorIndex = s.CurrentPage * PageRows - (PageRows - 1);
+    s.CursorIndex = FirstIndexOfPage(s.CurrentPage);
     s.CursorRow = 1;
     MoveCursorWithinPage(program, oldRow, oldIndex);
 }
@@ -81,9 +81,9 @@ void PageBottom(Program& program) {
     if (s.CurrentPage == s.PageCount) {
         // The last page may be partial: its bottom is the last entry.
         s.CursorIndex = s.EntryCount;
-        s.CursorRow = s.EntryCount - s.PageCount * PageRows + PageRows;
+        s.CursorRow = s.EntryCount - FirstIndexOfPage(s.PageCount) + 1;
     } else {
-        s.CursorIndex = s.CurrentPage * PageRows;
+        s.CursorIndex = FirstIndexOfPage(s.CurrentPage) + PageRows - 1;
         s.CursorRow = PageRows;
     }
     MoveCursorWithinPage(program, oldRow, oldIndex);

@@ -17,7 +17,7 @@ using namespace std::string_view_literals;
 constexpr bool Entry = true;  // needs an entry under the cursor
 constexpr bool Any = false;   // works on any listing, an empty one too
 
-// In the order of testing.
+// Searched from the top: the first binding that holds the byte wins.
 constexpr KeyBinding SingleByteTable[] = {
     {"\x0D"sv, ReturnKey, Entry},            // Return
     {"cC\xBF"sv, CopyFiles, Entry},          // C, ｿ in kana mode
@@ -40,7 +40,7 @@ constexpr KeyBinding SingleByteTable[] = {
     {"oO\xD7"sv, WriteFileList, Entry},      // O, ﾗ
 };
 
-// The code bytes after 0x00, in the order of testing.
+// The code bytes after 0x00, searched in the same way.
 constexpr KeyBinding ExtendedTable[] = {
     {"\x4D\x51"sv, NextPage, Entry},      // cursor right, roll up
     {"\x4B\x49"sv, PreviousPage, Entry},  // cursor left, roll down

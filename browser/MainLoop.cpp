@@ -15,8 +15,6 @@ void MainLoop(Program& program) {
 }
 
 void HandleKey(Program& program, const Bytes& key) {
-    // An extended key is looked up by its code byte alone.
-    program.State.KeyText = key.size() == 2 && key[0] == '\0' ? key.substr(1) : key;
     const KeyBinding* binding = FindKeyBinding(key);
     if (binding == nullptr) return;
     // An empty listing (a failed or damaged dump) leaves in the table only rows

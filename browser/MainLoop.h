@@ -9,7 +9,7 @@ namespace orblis {
 // Runs until the program ends (QuitSequence throws ProgramEnd).
 [[noreturn]] void MainLoop(Program& program);
 
-// One turn of the loop for the key text given (stored as KeyText first).
+// One turn of the loop for the key text given.
 void HandleKey(Program& program, const Bytes& key);
 
 }  // namespace orblis

@@ -3,12 +3,11 @@
 #include "browser/Cursor.h"
 #include "catalogue/StartUp.h"
 #include "screen/EntryList.h"
+#include "screen/Layout.h"
 
 namespace orblis {
 
 namespace {
-
-bool IsFile(const DirEntry& entry) { return entry.EntryFlags == 0 || entry.EntryFlags == 1; }
 
 void Tag(BrowserState& s, DirEntry& entry) {
     entry.EntryFlags += FlagTagged;
@@ -23,7 +22,7 @@ void Untag(BrowserState& s, DirEntry& entry) {
 }
 
 void Toggle(BrowserState& s, DirEntry& entry) {
-    if (entry.EntryFlags & FlagTagged) {
+    if (IsTagged(entry)) {
         Untag(s, entry);
     } else {
         Tag(s, entry);
@@ -32,7 +31,7 @@ void Toggle(BrowserState& s, DirEntry& entry) {
 
 // The tag mark of the cursor's row, for the entry under the cursor.
 void DrawCursorTagMark(Program& program) {
-    program.Screen.MoveCursor(program.State.CursorRow + 6, 2);
+    program.Screen.MoveCursor(ScreenRowOf(program.State.CursorRow), TagMarkColumn);
     DrawTagMark(program.Screen, program.Table, program.State.CursorIndex);
 }
 
@@ -66,9 +65,10 @@ void TagAllOrNone(Program& program) {
     for (int i = 1; i <= s.EntryCount; ++i) {
         CheckForcedStop(program);
         DirEntry& entry = program.Table[i];
-        if (tagAll && entry.EntryFlags == 0) {
+        if (!IsFile(entry)) continue;
+        if (tagAll && !IsTagged(entry)) {
             Tag(s, entry);
-        } else if (!tagAll && entry.EntryFlags == 1) {
+        } else if (!tagAll && IsTagged(entry)) {
             Untag(s, entry);
         }
     }
@@ -101,9 +101,9 @@ void HomeKey(Program& program) {
 void RedrawTagMarks(Program& program) {
     const BrowserState& s = program.State;
     for (int r = 1; r <= PageRows; ++r) {
-        const int i = (s.CurrentPage - 1) * PageRows + r;
+        const int i = FirstIndexOfPage(s.CurrentPage) + r - 1;
         if (i > s.EntryCount) break;
-        program.Screen.MoveCursor(r + 6, 2);
+        program.Screen.MoveCursor(ScreenRowOf(r), TagMarkColumn);
         DrawTagMark(program.Screen, program.Table, i);
     }
     DrawTagTotals(program.Screen, s);

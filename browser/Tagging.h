@@ -1,9 +1,9 @@
 #pragma once
 
 // Tagging the files of the listing for a copy or a file list. A tag is the
-// FlagTagged bit of a file's EntryFlags (only the values 0 and 1 are files);
+// FlagTagged bit of a file's EntryFlags (IsFile, IsTagged);
 // TaggedCount and TaggedBytes follow every change of a tag bit in the same
-// step. Directories, the SelfEntry and the ParentEntry are never tagged.
+// step. Directories, the self entry and the parent entry are never tagged.
 //
 // Every operation expects the cursor on an entry (1 <= CursorIndex <=
 // EntryCount); the key table does not run them on an empty listing.

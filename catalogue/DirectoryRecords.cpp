@@ -4,8 +4,8 @@
 #include <cstring>
 #include <memory>
 
-#include "screen/ShiftJis.h"
-#include "screen/Texts.h"
+#include "model/ShiftJis.h"
+#include "model/Texts.h"
 
 namespace orblis {
 
@@ -31,7 +31,7 @@ uint32_t Le32At(const unsigned char* bytes) {
            uint32_t(bytes[3]) << 24;
 }
 
-// The DumpFile seen through two blocks at a time: the block that holds the
+// The dump file seen through two blocks at a time: the block that holds the
 // walk's position and the one after it, so that every byte of a record that
 // starts in the first (at most 33 + 255 bytes) is in the window even when the
 // record runs over the block end. Bytes past the end of the file are zero.
@@ -100,18 +100,18 @@ Bytes StampText(const unsigned char stamp[6]) {
     return text;
 }
 
-void DecodeDirectory(Program& program) {
+void DecodeDirectory(Program& program, int64_t dirLength) {
     BrowserState& state = program.State;
     std::unique_ptr<DataFile> dump = program.Disk.OpenDataFile(DumpFileName);
     DumpWindow window(*dump);
 
     int64_t position = 0;
-    while (position < state.DirLength) {
+    while (position < dirLength) {
         const unsigned char* record = window.At(position);
         unsigned char length = record[0];
         if (length == 0) {
             // Nothing more can follow once the walk has left the file's end;
-            // stepping through the zero blocks up to DirLength would change
+            // stepping through the zero blocks up to dirLength would change
             // nothing.
             if (window.PastEnd()) break;
             position = (position / BlockBytes + 1) * BlockBytes;
@@ -145,7 +145,7 @@ void DecodeDirectory(Program& program) {
         } else if (entry.EntryName == Bytes(1, '\1')) {
             entry.EntryName = ParentEntryName;
             entry.EntryFlags = FlagDirectory | FlagParent;
-        } else if (entry.EntryFlags == FlagDirectory) {
+        } else if (!IsFile(entry)) {
             entry.EntryName += '\\';
         }
         position += length;

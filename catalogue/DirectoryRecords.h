@@ -1,6 +1,6 @@
 #pragma once
 
-// Decoding of the DumpFile: the volume descriptor dump that OpenDisc reads and
+// Decoding of the dump file: the volume descriptor dump that OpenDisc reads and
 // the ISO 9660 directory records of a directory dump, walked into the rows of
 // the EntryTable.
 
@@ -39,10 +39,10 @@ struct RootLocation {
 // root's extent and the parent number 1. dump holds VolumeDumpLength bytes.
 RootLocation RootLocationOf(const unsigned char* dump);
 
-// Walks the first DirLength bytes of the DumpFile into rows EntryCount + 1 on,
-// adding to FileCount and FileBytes; stops after row 4096. Expects EntryCount,
-// FileCount and FileBytes set to 0 by the caller. Draws nothing.
-void DecodeDirectory(Program& program);
+// Walks the first dirLength bytes of the dump file into rows EntryCount + 1
+// on, adding to FileCount and FileBytes; stops after row 4096. Expects
+// EntryCount, FileCount and FileBytes set to 0 by the caller. Draws nothing.
+void DecodeDirectory(Program& program, int64_t dirLength);
 
 // The 17-character EntryStamp text of the six date bytes at stamp[0..5].
 Bytes StampText(const unsigned char stamp[6]);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "catalogue/DirectoryRecords.h"
+#include "screen/Layout.h"
 
 namespace orblis {
 
@@ -33,7 +34,7 @@ Bytes JobLine(int64_t lead, int64_t start, int64_t count, std::string_view targe
 Bytes ReaderCommandLine() { return Bytes(ReaderName) + JobFileName + Bytes(ReaderRedirection); }
 
 Bytes RunReader(Program& program) {
-    program.Screen.MoveCursor(1, 80);
+    program.Screen.MoveCursor(HelpRow, Console::Columns);
     CommandResult result = program.Interpreter.Run(ReaderCommandLine());
     if (result.ExitStatus == 0) return {};
     Bytes failure = result.FirstErrorLine;
@@ -42,29 +43,24 @@ Bytes RunReader(Program& program) {
         // gets a line of its own, so the user learns that the job failed.
         failure = "kelvar.exe: exit status " + std::to_string(result.ExitStatus);
     }
-    if (program.ReaderFailure.empty()) program.ReaderFailure = failure;
     return failure;
 }
 
-void RequestDump(Program& program) {
-    const BrowserState& state = program.State;
+Bytes RequestDump(Program& program, int64_t start, int64_t length) {
     std::unique_ptr<TextFile> jobFile = program.Disk.CreateTextFile(JobFileName);
-    jobFile->WriteLine(
-        JobLine(state.JobLeadNumber, state.ReadStart, state.ReadLength, DumpFileName));
+    jobFile->WriteLine(JobLine(program.State.JobLeadNumber, start, length, DumpFileName));
     jobFile->Close();
     CheckForcedStop(program);
-    RunReader(program);
+    return RunReader(program);
 }
 
-void RequestDirectoryDump(Program& program) {
+Bytes RequestDirectoryDump(Program& program, uint32_t dirExtent, int64_t length) {
     // In 64 bits: a directory beyond block 1048575 lies past 2 GiB.
-    program.State.ReadStart = int64_t(program.State.DirExtent) * BlockBytes;
-    RequestDump(program);
+    return RequestDump(program, int64_t(dirExtent) * BlockBytes, length);
 }
 
-void RequestRootDump(Program& program) {
-    program.State.ReadLength = int64_t(program.State.RootBlocks) * BlockBytes;
-    RequestDirectoryDump(program);
+Bytes RequestRootDump(Program& program, uint32_t dirExtent, int32_t rootBlocks) {
+    return RequestDirectoryDump(program, dirExtent, int64_t(rootBlocks) * BlockBytes);
 }
 
 }  // namespace orblis

@@ -1,6 +1,6 @@
 #pragma once
 
-// The job exchange with the sector reader: the JobLine, the JobFile
+// The job exchange with the sector reader: the JobLine, the job file
 // "orblis$.tmp", the command line that runs the reader on it, and the dump jobs.
 
 #include <cstdint>
@@ -12,7 +12,7 @@ namespace orblis {
 
 inline constexpr const char* JobFileName = "orblis$.tmp";
 inline constexpr const char* ListFileName = "kelvar.lst";
-// The reader's name, the JobFile's name and the redirection, joined as one line.
+// The reader's name, the job file's name and the redirection, joined as one line.
 inline constexpr std::string_view ReaderName = "kelvar.exe ";
 inline constexpr std::string_view ReaderRedirection = ">nul";
 
@@ -28,17 +28,18 @@ Bytes JobLine(int64_t lead, int64_t start, int64_t count, std::string_view targe
 Bytes ReaderCommandLine();
 
 // Puts the cursor at row 1, column 80 and runs the reader command line. When the
-// reader reports a failed job, keeps the first line it wrote on its standard
-// error (see Program::ReaderFailure) and returns it; else returns empty.
+// reader reports a failed job, returns the first line it wrote on its standard
+// error (a line of its own when it wrote none); else returns empty.
 Bytes RunReader(Program& program);
 
-// Writes the JobFile with the one JobLine (JobLeadNumber, ReadStart,
-// ReadLength, "orblis$.dat") and runs the reader.
-void RequestDump(Program& program);
-// ReadStart = DirExtent x 2048 (in 64 bits), then RequestDump.
-void RequestDirectoryDump(Program& program);
-// ReadLength = RootBlocks x 2048 (negative for a negative RootBlocks), then
-// RequestDirectoryDump.
-void RequestRootDump(Program& program);
+// The dump jobs. Each writes the job file with one JobLine (JobLeadNumber, the
+// start and the length in bytes, "orblis$.dat"), runs the reader and returns
+// what RunReader returns.
+Bytes RequestDump(Program& program, int64_t start, int64_t length);
+// From block dirExtent: start dirExtent x 2048, in 64 bits.
+Bytes RequestDirectoryDump(Program& program, uint32_t dirExtent, int64_t length);
+// rootBlocks x 2048 bytes from block dirExtent (negative for a negative
+// rootBlocks).
+Bytes RequestRootDump(Program& program, uint32_t dirExtent, int32_t rootBlocks);
 
 }  // namespace orblis

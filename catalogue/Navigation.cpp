@@ -2,8 +2,8 @@
 
 #include "catalogue/Jobs.h"
 #include "catalogue/StartUp.h"
+#include "model/ShiftJis.h"
 #include "screen/Frame.h"
-#include "screen/ShiftJis.h"
 
 namespace orblis {
 
@@ -32,22 +32,27 @@ void CutPathToParent(Bytes& path) {
     if (keep < path.size()) path.resize(keep);
 }
 
-// Steps P1 to P4, with CursorIndex on the ParentEntry.
-void LoadParent(Program& program) {
-    BrowserState& state = program.State;
-    program.ReaderFailure.clear();
-    CutPathToParent(state.CurrentPath);
-    const DirEntry& parent = program.Table[state.CursorIndex];
-    state.ReadLength = parent.EntrySize;
-    state.DirLength = state.ReadLength;
-    state.DirExtent = parent.EntryExtent;
+// The dump job for the directory that entry describes (its first block and
+// data length), then LoadListing over it.
+void LoadDirectoryOf(Program& program, const DirEntry& entry) {
+    // Copied first: the load rebuilds the row.
+    const uint32_t dirExtent = entry.EntryExtent;
+    const int64_t dirLength = entry.EntrySize;
+    const Bytes failure = RequestDirectoryDump(program, dirExtent, dirLength);
     CheckForcedStop(program);
-    RequestDirectoryDump(program);
-    CheckForcedStop(program);
-    LoadListing(program);
+    LoadListing(program, dirLength, failure);
 }
 
-// GoToParent as the Return key enters it, on the ParentEntry under the cursor.
+// Up to the parent, with CursorIndex on the parent entry: the path loses its
+// last name, and the parent entry's record says where the parent lies.
+void LoadParent(Program& program) {
+    BrowserState& state = program.State;
+    CutPathToParent(state.CurrentPath);
+    CheckForcedStop(program);
+    LoadDirectoryOf(program, program.Table[state.CursorIndex]);
+}
+
+// Up to the parent by the Return key, on the parent entry under the cursor.
 void ParentFromReturn(Program& program) {
     if (program.State.CurrentPath == RootPath) return;
     DrawBusyReturnItem(program.Screen);
@@ -59,10 +64,10 @@ void ParentFromReturn(Program& program) {
 void ReturnKey(Program& program) {
     const BrowserState& state = program.State;
     if (!CursorOnEntry(state)) return;
-    int16_t flags = program.Table[state.CursorIndex].EntryFlags;
-    if (flags > 7) {
+    const DirEntry& entry = program.Table[state.CursorIndex];
+    if (IsParentEntry(entry)) {
         ParentFromReturn(program);
-    } else if (flags < 2 || (flags & FlagSelf)) {
+    } else if (IsFile(entry) || IsSelfEntry(entry)) {
         return;
     } else {
         EnterDirectory(program);
@@ -75,28 +80,22 @@ void BsKey(Program& program) {
     DrawBusyBsItem(program.Screen);
     int count = state.EntryCount < EntryTableRows ? state.EntryCount : EntryTableRows;
     for (int i = 1; i <= count; ++i) {
-        if (program.Table[i].EntryFlags >= FlagParent) {
+        if (IsParentEntry(program.Table[i])) {
             state.CursorIndex = i;
             LoadParent(program);
             return;
         }
     }
-    // No ParentEntry: the busy item stays until the next full redraw.
+    // No parent entry: the busy item stays until the next full redraw.
 }
 
 void EnterDirectory(Program& program) {
     BrowserState& state = program.State;
     if (!CursorOnEntry(state)) return;
-    program.ReaderFailure.clear();
     const DirEntry& entry = program.Table[state.CursorIndex];
-    state.ReadLength = entry.EntrySize;
-    state.DirLength = state.ReadLength;
-    state.DirExtent = entry.EntryExtent;
     state.CurrentPath += entry.EntryName;
     DrawBusyReturnItem(program.Screen);
-    RequestDirectoryDump(program);
-    CheckForcedStop(program);
-    LoadListing(program);
+    LoadDirectoryOf(program, entry);
 }
 
 void GoToRoot(Program& program) { OpenDisc(program); }

@@ -7,18 +7,19 @@
 
 namespace orblis {
 
-// Return: EnterDirectory on a directory, GoToParent on the ParentEntry, else
-// nothing; nothing either when CursorIndex is no row of the listing (an empty
-// listing keeps an earlier directory's rows in the table).
+// Return: EnterDirectory on a directory, up to the parent on the parent entry,
+// else nothing; nothing either when CursorIndex is no row of the listing (an
+// empty listing keeps an earlier directory's rows in the table). Nothing at
+// the root, whose parent entry is the root again.
 void ReturnKey(Program& program);
-// BS: GoToParent from any cursor position, through the first ParentEntry of
-// rows 1 to EntryCount; without one only the BS help item is highlighted.
-// Nothing at the root.
+// BS: up to the parent from any cursor position, through the first parent
+// entry of rows 1 to EntryCount; without one only the BS help item is
+// highlighted. Nothing at the root.
 void BsKey(Program& program);
 // Into the directory of row CursorIndex: CurrentPath gets its name, then the
 // dump job and LoadListing.
 void EnterDirectory(Program& program);
-// The yen key: OpenDisc from its first step.
+// The yen key: OpenDisc, which reads the volume descriptor again.
 void GoToRoot(Program& program);
 
 }  // namespace orblis

@@ -2,40 +2,53 @@
 
 // Everything a handler reaches: the program state, the console model and the
 // platform. Handlers are functions of a Program&; they read and write its state
-// directly, as the globals of the original design.
+// directly, as globals that live for the whole run.
 
-#include "catalogue/BrowserState.h"
-#include "platform/Platform.h"
+#include "model/BrowserState.h"
+#include "model/Platform.h"
 #include "screen/Console.h"
 
 namespace orblis {
 
+struct Program;
+
+// What ends the run once a forced stop is found pending. The quit sequence
+// sits above the catalogue, whose own steps check for a forced stop too, so
+// whoever builds the Program hands it in (the quit commands' ForcedStop).
+using ForcedStopHandler = void (*)(Program& program);
+
 struct Program {
-    Program(Files& files, CommandInterpreter& interpreter, Keyboard& keyboard)
-        : Disk(files), Interpreter(interpreter), Keys(keyboard) {}
+    Program(Console& screen, Files& files, CommandInterpreter& interpreter, Keyboard& keyboard,
+            ForcedStopHandler forcedStop)
+        : Screen(screen),
+          Disk(files),
+          Interpreter(interpreter),
+          Keys(keyboard),
+          ForcedStop(forcedStop) {}
 
     BrowserState State;
     EntryTable Table;
-    Console Screen;
+    Console& Screen;
     Files& Disk;
     CommandInterpreter& Interpreter;
     Keyboard& Keys;
+    ForcedStopHandler ForcedStop;
 
-    // First error line of the reader job that failed during the current load
-    // (empty when none failed); shown on row 25 after the redraw.
-    Bytes ReaderFailure;
-    // Set once QuitSequence has begun: no forced stop interrupts it.
+    // Set once the quit sequence has begun: no forced stop interrupts it.
     bool Ending = false;
 };
 
-// Thrown by QuitSequence once the process is to end; platform/Main.cpp catches
-// it, restores the terminal and exits with ExitStatus.
+// Thrown by the quit sequence once the process is to end; platform/Main.cpp
+// catches it, restores the terminal and exits with ExitStatus.
 struct ProgramEnd {
     int ExitStatus = 0;
 };
 
-// Runs ForcedStop when a forced stop is pending; called between the steps of
-// the program (the console calls it before each of its operations).
-void CheckForcedStop(Program& program);
+// Runs ForcedStop when a forced stop is pending and the quit sequence has not
+// begun; called between the steps of the program (the console calls it before
+// each of its operations).
+inline void CheckForcedStop(Program& program) {
+    if (!program.Ending && program.Keys.ForcedStopPending()) program.ForcedStop(program);
+}
 
 }  // namespace orblis

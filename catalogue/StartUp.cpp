@@ -20,14 +20,12 @@ void StartUp(Program& program) {
 
 void OpenDisc(Program& program) {
     BrowserState& state = program.State;
-    program.ReaderFailure.clear();
-
-    state.ReadStart = VolumeDumpStart;
-    state.ReadLength = VolumeDumpLength;
-    RequestDump(program);
+    // The first job that fails is the one the user is told of.
+    Bytes failure = RequestDump(program, VolumeDumpStart, VolumeDumpLength);
     CheckForcedStop(program);
 
     std::array<unsigned char, VolumeDumpLength> dump{};
+    RootLocation root;
     {
         std::unique_ptr<DataFile> file = program.Disk.OpenDataFile(DumpFileName);
         // A short dump yields only the label bytes it has; the rest reads as zero.
@@ -36,25 +34,23 @@ void OpenDisc(Program& program) {
         state.VolumeLabel =
             VolumeLabelOf(std::string_view(reinterpret_cast<const char*>(dump.data()), labelBytes));
         state.CurrentPath = ":\\";
-        RootLocation root = RootLocationOf(dump.data());
-        state.DirExtent = root.Extent;
-        state.RootBlocks = root.Blocks;
+        root = RootLocationOf(dump.data());
         file->Close();
     }
     CheckForcedStop(program);
 
-    RequestRootDump(program);
+    const Bytes rootFailure = RequestRootDump(program, root.Extent, root.Blocks);
+    if (failure.empty()) failure = rootFailure;
     CheckForcedStop(program);
-    state.DirLength = int64_t(state.RootBlocks) * BlockBytes;
-    LoadListing(program);
+    LoadListing(program, int64_t(root.Blocks) * BlockBytes, failure);
 }
 
-void LoadListing(Program& program) {
+void LoadListing(Program& program, int64_t dirLength, std::string_view readerFailure) {
     BrowserState& state = program.State;
     state.FileBytes = 0;
     state.FileCount = 0;
     state.EntryCount = 0;
-    DecodeDirectory(program);
+    DecodeDirectory(program, dirLength);
     CheckForcedStop(program);
 
     state.PageCount = (state.EntryCount + PageRows - 1) / PageRows;
@@ -66,10 +62,9 @@ void LoadListing(Program& program) {
     CheckForcedStop(program);
 
     RedrawScreen(program.Screen, state, program.Table);
-    if (!program.ReaderFailure.empty()) {
+    if (!readerFailure.empty()) {
         // Without it an empty or stale listing would stand unexplained.
-        DrawFailureLine(program.Screen, program.ReaderFailure);
-        program.ReaderFailure.clear();
+        DrawFailureLine(program.Screen, readerFailure);
     }
 }
 

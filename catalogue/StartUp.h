@@ -3,23 +3,28 @@
 // Start-up and the two steps that load a listing: OpenDisc (the volume
 // descriptor and the root) and LoadListing (decode, reset the view, redraw).
 
+#include <cstdint>
+#include <string_view>
+
 #include "catalogue/Program.h"
 
 namespace orblis {
 
-// Start-up steps 1, 3, 4 and 5: the table, JobLeadNumber, the blank screen,
-// then OpenDisc. (The platform arms the forced-stop key before this runs.)
+// Sets JobLeadNumber, blanks the graphics plane and the text screen, then
+// runs OpenDisc. The EntryTable comes with the Program, and the platform arms
+// the forced-stop key before this runs.
 void StartUp(Program& program);
 
 // Reads the volume descriptor dump, takes VolumeLabel and the root's location
 // (see RootLocationOf), sets CurrentPath to ":\", dumps the root and runs
-// LoadListing. Starts by forgetting any earlier reader failure.
+// LoadListing with the failure line of the first of the two jobs that failed.
 void OpenDisc(Program& program);
 
-// Decodes the DumpFile into the EntryTable, resets page, cursor and tags and
-// runs RedrawScreen; then shows the reader's failure line, if a job failed,
-// and clears it. Returns to its caller, which goes back to the MainLoop.
-void LoadListing(Program& program);
+// Decodes the first dirLength bytes of the dump file into the EntryTable,
+// resets page, cursor and tags and runs RedrawScreen; then shows readerFailure,
+// the failure line of the dump job, on row 25 when there is one. Returns to its
+// caller, which goes back to the MainLoop.
+void LoadListing(Program& program, int64_t dirLength, std::string_view readerFailure);
 
 // ShiftState = 1 when SHIFT is held, else 0.
 void ReadShiftState(Program& program);

@@ -11,12 +11,12 @@ std::vector<int> SelectedFiles(const Program& program) {
     std::vector<int> selection;
     if (s.TaggedCount != 0) {
         for (int i = 1; i <= s.EntryCount; ++i) {
-            if (program.Table[i].EntryFlags & FlagTagged) selection.push_back(i);
+            if (IsTagged(program.Table[i])) selection.push_back(i);
         }
         return selection;
     }
     // An empty listing has no entry under the cursor, whatever row 1 still holds.
-    if (CursorOnEntry(s) && program.Table[s.CursorIndex].EntryFlags <= 1) {
+    if (CursorOnEntry(s) && IsFile(program.Table[s.CursorIndex])) {
         selection.push_back(s.CursorIndex);
     }
     return selection;
@@ -51,7 +51,6 @@ void CopyFiles(Program& program) {
         // did not arrive.
         DrawFailureLine(program.Screen, failure);
     }
-    program.ReaderFailure.clear();
     DrawCopyItem(program.Screen);
 }
 

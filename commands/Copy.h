@@ -14,17 +14,17 @@ namespace orblis {
 // The entry indices a copy or a file list works on: with TaggedCount above 0
 // every tagged entry from 1 to EntryCount in table order; with nothing tagged
 // the file under the cursor alone, or nothing when the cursor is on a
-// directory, the SelfEntry, the ParentEntry or on no entry at all.
+// directory, the self entry, the parent entry or on no entry at all.
 std::vector<int> SelectedFiles(const Program& program);
 
 // The JobLine that names entry i for the reader: JobLeadNumber, the entry's
 // first byte on the disc (EntryExtent x 2048), EntrySize and EntryName.
 Bytes FileJobLine(const Program& program, int i);
 
-// Copies the selected files off the disc: one JobLine per file in the JobFile,
+// Copies the selected files off the disc: one JobLine per file in the job file,
 // one reader run, then the bottom bar and the page indicator are redrawn and
 // the help item given back its normal look. With an empty selection nothing
-// is drawn and the JobFile is not touched. When the reader reports a failed
+// is drawn and the job file is not touched. When the reader reports a failed
 // job its first error line is shown on row 25 (until the bar is next drawn).
 // Tags, totals, cursor and page are left as they were.
 void CopyFiles(Program& program);

@@ -2,8 +2,8 @@
 
 #include "catalogue/Jobs.h"
 #include "commands/Copy.h"
+#include "model/Texts.h"
 #include "screen/EntryList.h"
-#include "screen/Texts.h"
 
 namespace orblis {
 

@@ -4,8 +4,9 @@
 
 #include "catalogue/DirectoryRecords.h"
 #include "catalogue/Jobs.h"
+#include "model/Texts.h"
 #include "screen/EntryList.h"
-#include "screen/Texts.h"
+#include "screen/Layout.h"
 
 namespace orblis {
 
@@ -27,10 +28,6 @@ bool IsOneOf(const Bytes& key, const std::array<std::string_view, 4>& answers) {
 }
 
 }  // namespace
-
-void CheckForcedStop(Program& program) {
-    if (!program.Ending && program.Keys.ForcedStopPending()) ForcedStop(program);
-}
 
 void QuitNow(Program& program) { QuitSequence(program, ""); }
 
@@ -55,7 +52,7 @@ void QuitSequence(Program& program, std::string_view exitReason) {
     program.Ending = true;
     Console& screen = program.Screen;
     screen.FillGraphicsBox(0, 0, 639, 399, 0);
-    screen.SetColour(7);
+    screen.SetColour(TextColour);
     screen.ClearWindow();
     screen.LineEnd();
     program.Disk.DeleteFile(JobFileName);

@@ -1,7 +1,7 @@
 #pragma once
 
 // The ways out of the browser: QuitNow, ConfirmQuit and ForcedStop all end in
-// QuitSequence, which clears the screen, deletes the JobFile and the DumpFile,
+// QuitSequence, which clears the screen, deletes the job file and the dump file,
 // leaves the banner and the final line, and ends the run (ProgramEnd).
 
 #include <string_view>

@@ -1,13 +1,14 @@
 #include "commands/Shell.h"
 
+#include "model/Texts.h"
 #include "screen/EntryList.h"
-#include "screen/Texts.h"
+#include "screen/Layout.h"
 
 namespace orblis {
 
 void CommandShell(Program& program) {
     Console& screen = program.Screen;
-    screen.SetColour(7);
+    screen.SetColour(TextColour);
     screen.ClearWindow();
     screen.LineEnd();
     screen.MoveCursor(1, 1);

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -19,6 +18,7 @@
 #include "platform/ShellStartup.h"
 #include "platform/ShiftJisEncoding.h"
 #include "platform/Signals.h"
+#include "platform/UniqueFd.h"
 
 extern char** environ;
 
@@ -36,22 +36,6 @@ constexpr size_t FirstLineLimit = 1024;
 constexpr int ChildDefaultSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE,
                                        SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD, SIGWINCH,
                                        SIGALRM, SIGUSR1, SIGUSR2};
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() { Reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return fd_; }
-    void Reset(int fd = -1) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
 
 struct ChildLaunch {
     std::string Path;                    // the file to run
@@ -122,15 +106,15 @@ pid_t Spawn(ChildLaunch launch) {
     return pid;
 }
 
-// Waits for pid to end; its exit status, or 128 + the signal that killed it.
-// A signal that ORBLIS takes meanwhile (a forced stop) only leaves its mark.
+// Waits for pid to end and returns its wait status. A signal that ORBLIS
+// takes meanwhile (a forced stop) only leaves its mark; any other failure of
+// the wait throws, since the child's end is then unknown.
 int WaitForExit(pid_t pid, const std::string& name) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) throw PlatformError(FileErrorText("wait for", name, errno));
     }
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return WEXITSTATUS(status);
+    return status;
 }
 
 // Reads fd to its end; returns the first line, without its line end.
@@ -153,10 +137,43 @@ std::string ReadFirstLine(int fd) {
     return line;
 }
 
-int OpenOrFail(const std::string& path, int flags, std::string_view what) {
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-    if (fd < 0) throw PlatformError(FileErrorText(what, path, errno));
+UniqueFd OpenOrFail(const std::string& path, int flags, std::string_view what) {
+    UniqueFd fd(::open(path.c_str(), flags | O_CLOEXEC, 0666));
+    if (!fd.Valid()) throw PlatformError(FileErrorText(what, path, errno));
     return fd;
+}
+
+// Starts launch with input and output as its standard input and output (-1:
+// this process's own) and its standard error into a pipe, reads that to its
+// end and waits for the child.
+ChildOutcome RunToEnd(ChildLaunch launch, UniqueFd input, UniqueFd output) {
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        throw PlatformError(FileErrorText("run", launch.Name, errno));
+    }
+    UniqueFd errorRead(pipeEnds[0]);
+    UniqueFd errorWrite(pipeEnds[1]);
+    launch.Input = input.Get();
+    launch.Output = output.Get();
+    launch.Error = errorWrite.Get();
+    const std::string name = launch.Name;
+
+    const pid_t pid = Spawn(std::move(launch));
+    // Only the child may hold the writing end now, so the read below ends
+    // when the child does.
+    errorWrite.Reset();
+    input.Reset();
+    output.Reset();
+    ChildOutcome outcome;
+    outcome.FirstErrorLine = ReadFirstLine(errorRead.Get());
+    const int status = WaitForExit(pid, name);
+    if (WIFSIGNALED(status)) {
+        outcome.Signal = WTERMSIG(status);
+        outcome.ExitStatus = 128 + outcome.Signal;
+    } else {
+        outcome.ExitStatus = WEXITSTATUS(status);
+    }
+    return outcome;
 }
 
 // While the shell runs, the terminal's signal keys are its own. ORBLIS ignores
@@ -198,12 +215,6 @@ void TakeForeground() {
     ::sigprocmask(SIG_BLOCK, &block, &before);
     ::tcsetpgrp(STDIN_FILENO, group);
     ::sigprocmask(SIG_SETMASK, &before, nullptr);
-}
-
-bool IsExecutableFile(const std::string& path) {
-    struct stat status;
-    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-           ::access(path.c_str(), X_OK) == 0;
 }
 
 // The user's shell as a path; a bare name in $SHELL is looked for on PATH.
@@ -251,37 +262,30 @@ CommandResult ChildProcesses::Run(std::string_view commandLine) {
     launch.Arguments.insert(launch.Arguments.end(), line->Arguments.begin(), line->Arguments.end());
     launch.OwnGroup = true;
 
-    Descriptor input(OpenOrFail("/dev/null", O_RDONLY, "open"));
-    Descriptor output;
+    UniqueFd input = OpenOrFail("/dev/null", O_RDONLY, "open");
+    UniqueFd output;
     if (line->Output) {
-        if (IsNullDevice(*line->Output)) {
-            output.Reset(OpenOrFail("/dev/null", O_WRONLY, "open"));
-        } else {
-            const int mode = line->AppendOutput ? O_APPEND : O_TRUNC;
-            output.Reset(OpenOrFail(*line->Output, O_WRONLY | O_CREAT | mode, "create"));
-        }
+        output = IsNullDevice(*line->Output)
+                     ? OpenOrFail("/dev/null", O_WRONLY, "open")
+                     : OpenOrFail(*line->Output, O_WRONLY | O_CREAT | O_TRUNC, "create");
     }
-    int pipeEnds[2];
-    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
-        throw PlatformError(FileErrorText("run", line->Program, errno));
-    }
-    Descriptor errorRead(pipeEnds[0]);
-    Descriptor errorWrite(pipeEnds[1]);
-    launch.Input = input.Get();
-    launch.Output = output.Get();
-    launch.Error = errorWrite.Get();
-
-    const pid_t pid = Spawn(std::move(launch));
-    // Only the child may hold the writing end now, so the read below ends
-    // when the child does.
-    errorWrite.Reset();
-    input.Reset();
-    output.Reset();
-    std::string firstLine = ReadFirstLine(errorRead.Get());
+    const ChildOutcome outcome = RunToEnd(std::move(launch), std::move(input), std::move(output));
     CommandResult result;
-    result.ExitStatus = WaitForExit(pid, line->Program);
-    result.FirstErrorLine = Utf8ToShiftJis(firstLine);
+    result.ExitStatus = outcome.ExitStatus;
+    result.FirstErrorLine = Utf8ToShiftJis(outcome.FirstErrorLine);
     return result;
+}
+
+ChildOutcome RunQuietly(const std::string& path, std::vector<std::string> arguments,
+                        std::vector<std::string> settings) {
+    ChildLaunch launch;
+    launch.Path = path;
+    launch.Name = path;
+    launch.Arguments = std::move(arguments);
+    launch.Settings = std::move(settings);
+    UniqueFd input = OpenOrFail("/dev/null", O_RDONLY, "open");
+    UniqueFd output = OpenOrFail("/dev/null", O_WRONLY, "open");
+    return RunToEnd(std::move(launch), std::move(input), std::move(output));
 }
 
 void ChildProcesses::RunInteractive() {

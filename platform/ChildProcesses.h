@@ -15,8 +15,9 @@
 // (Terminal::Resume), which redraws it whole.
 
 #include <string>
+#include <vector>
 
-#include "platform/Platform.h"
+#include "model/Platform.h"
 #include "platform/Terminal.h"
 
 namespace orblis::platform {
@@ -36,6 +37,23 @@ public:
 private:
     Terminal& terminal_;
 };
+
+// What a child program left behind when it ended.
+struct ChildOutcome {
+    int ExitStatus = 0;          // its exit status, or 128 + the signal that ended it
+    int Signal = 0;              // that signal; 0 when the child exited
+    std::string FirstErrorLine;  // the first line of its standard error, as written
+};
+
+// Runs the program at path with arguments (argv[0] first) and settings
+// ("NAME=value" over this process's environment) in ORBLIS's own process
+// group, with the null device as its standard input and output, reads its
+// standard error to the end and waits for it: the way Run runs a command
+// line, for a program run before the terminal is taken. Throws PlatformError
+// "cannot run PATH: reason" when it cannot be started and "cannot wait for
+// PATH: reason" when its end cannot be learnt.
+ChildOutcome RunQuietly(const std::string& path, std::vector<std::string> arguments,
+                        std::vector<std::string> settings);
 
 // The directory of the running executable, from /proc/self/exe; empty when it
 // cannot be told.

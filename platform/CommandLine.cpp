@@ -19,12 +19,6 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
            });
 }
 
-bool IsExecutableFile(const std::string& path) {
-    struct stat status;
-    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-           ::access(path.c_str(), X_OK) == 0;
-}
-
 // The names a DOS program name may have on disk: "kelvar.exe" is looked for
 // as "kelvar" first, then as written.
 std::vector<std::string> CandidateNames(std::string_view program) {
@@ -51,6 +45,12 @@ std::optional<std::string> FindIn(std::string_view directory,
 
 }  // namespace
 
+bool IsExecutableFile(const std::string& path) {
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+}
+
 bool IsNullDevice(std::string_view target) { return EqualsIgnoringCase(target, "nul"); }
 
 std::optional<CommandLine> ParseCommandLine(std::string_view text) {
@@ -65,8 +65,7 @@ std::optional<CommandLine> ParseCommandLine(std::string_view text) {
         }
         if (text[pos] == '>') {
             if (wantTarget) return std::nullopt;
-            line.AppendOutput = pos + 1 < text.size() && text[pos + 1] == '>';
-            pos += line.AppendOutput ? 2 : 1;
+            ++pos;
             wantTarget = true;
             continue;
         }

@@ -2,9 +2,9 @@
 
 // A DOS command line such as "kelvar.exe orblis$.tmp>nul", taken apart without
 // a shell: nothing in it is expanded, quoted or substituted. Words are split on
-// blanks (spaces and tabs); ">" (or ">>", which appends) sends standard output
-// to the name that follows it, with or without blanks between, and the name
-// "nul" in any letter case is the null device.
+// blanks (spaces and tabs); ">" sends standard output to the name that follows
+// it, with or without blanks between, and the name "nul" in any letter case is
+// the null device.
 
 #include <optional>
 #include <string>
@@ -17,7 +17,6 @@ struct CommandLine {
     std::string Program;                 // the first word, as written
     std::vector<std::string> Arguments;  // the other words
     std::optional<std::string> Output;   // the redirection target; none: the terminal's
-    bool AppendOutput = false;           // ">>" rather than ">"
 
     bool operator==(const CommandLine&) const = default;
 };
@@ -28,6 +27,9 @@ std::optional<CommandLine> ParseCommandLine(std::string_view text);
 
 // Whether target names the DOS null device.
 bool IsNullDevice(std::string_view target);
+
+// Whether path is a regular file that this process may execute.
+bool IsExecutableFile(const std::string& path);
 
 // The file that runs program, looked for as DOS would: a name ending in ".exe"
 // (any case) is found as itself or without that ending. A name holding "/" is

@@ -20,90 +20,76 @@ constexpr char CodeInsert = 0x52;
 constexpr char CodeDelete = 0x53;
 constexpr char CodeF1 = 0x3B;
 constexpr char CodeShiftF1 = 0x54;
+constexpr char NoCode = 0;
 
-// What a key delivers: an extended code (after 0x00), a plain byte, or nothing.
-struct KeyMeaning {
-    enum Kind { Nothing, Extended, Byte } Kind;
-    char Value;
-};
-constexpr KeyMeaning Extended(char code) { return {KeyMeaning::Extended, code}; }
-constexpr KeyMeaning Byte(char value) { return {KeyMeaning::Byte, value}; }
-constexpr KeyMeaning Nothing{KeyMeaning::Nothing, 0};
-
-MappedKey Deliver(KeyMeaning meaning, bool shift) {
-    switch (meaning.Kind) {
-        case KeyMeaning::Extended:
-            return {std::string{'\0', meaning.Value}, shift};
-        case KeyMeaning::Byte:
-            return {std::string(1, meaning.Value), shift};
-        case KeyMeaning::Nothing:
-            break;
-    }
-    return {};
-}
-
-struct NamedKey {
-    std::string_view Name;
-    KeyMeaning Meaning;
-    bool Shift;
-};
+MappedKey Extended(char code, bool shift) { return {std::string{'\0', code}, shift}; }
 
 // ncurses key codes by name. End stands where the PC-98 has HELP, which
 // delivers nothing; the keypad keys outside the cursor block follow their
 // cursor meaning when Num Lock is off.
+struct NamedKey {
+    std::string_view Name;
+    TerminalKey Key;
+    bool Shift;
+};
 constexpr std::array NamedKeys{
-    NamedKey{"KEY_UP", Extended(CodeUp), false},
-    NamedKey{"KEY_DOWN", Extended(CodeDown), false},
-    NamedKey{"KEY_LEFT", Extended(CodeLeft), false},
-    NamedKey{"KEY_RIGHT", Extended(CodeRight), false},
-    NamedKey{"KEY_SR", Extended(CodeUp), true},
-    NamedKey{"KEY_SF", Extended(CodeDown), true},
-    NamedKey{"KEY_SLEFT", Extended(CodeLeft), true},
-    NamedKey{"KEY_SRIGHT", Extended(CodeRight), true},
-    NamedKey{"KEY_NPAGE", Extended(CodeRollUp), false},
-    NamedKey{"KEY_PPAGE", Extended(CodeRollDown), false},
-    NamedKey{"KEY_SNEXT", Extended(CodeRollUp), true},
-    NamedKey{"KEY_SPREVIOUS", Extended(CodeRollDown), true},
-    NamedKey{"KEY_HOME", Extended(CodeHome), false},
-    NamedKey{"KEY_SHOME", Extended(CodeHome), true},
-    NamedKey{"KEY_IC", Extended(CodeInsert), false},
-    NamedKey{"KEY_SIC", Extended(CodeInsert), true},
-    NamedKey{"KEY_DC", Extended(CodeDelete), false},
-    NamedKey{"KEY_SDC", Extended(CodeDelete), true},
-    NamedKey{"KEY_END", Nothing, false},
-    NamedKey{"KEY_SEND", Nothing, true},
-    NamedKey{"KEY_ENTER", Byte(0x0D), false},
-    NamedKey{"KEY_BACKSPACE", Byte(0x08), false},
-    NamedKey{"KEY_BTAB", Byte(0x09), true},
-    NamedKey{"KEY_A1", Extended(CodeHome), false},
-    NamedKey{"KEY_A3", Extended(CodeRollDown), false},
-    NamedKey{"KEY_C1", Nothing, false},
-    NamedKey{"KEY_C3", Extended(CodeRollUp), false},
-    NamedKey{"ka2", Extended(CodeUp), false},
-    NamedKey{"kb1", Extended(CodeLeft), false},
-    NamedKey{"kb3", Extended(CodeRight), false},
-    NamedKey{"kc2", Extended(CodeDown), false},
-    NamedKey{"kpADD", Byte('+'), false},
-    NamedKey{"kpSUB", Byte('-'), false},
-    NamedKey{"kpMUL", Byte('*'), false},
-    NamedKey{"kpDIV", Byte('/'), false},
-    NamedKey{"kpDOT", Byte('.'), false},
-    NamedKey{"kpCMA", Byte(','), false},
-    NamedKey{"kpZRO", Byte('0'), false},
+    NamedKey{"KEY_UP", TerminalKey::Up, false},
+    NamedKey{"KEY_DOWN", TerminalKey::Down, false},
+    NamedKey{"KEY_LEFT", TerminalKey::Left, false},
+    NamedKey{"KEY_RIGHT", TerminalKey::Right, false},
+    NamedKey{"KEY_SR", TerminalKey::Up, true},
+    NamedKey{"KEY_SF", TerminalKey::Down, true},
+    NamedKey{"KEY_SLEFT", TerminalKey::Left, true},
+    NamedKey{"KEY_SRIGHT", TerminalKey::Right, true},
+    NamedKey{"KEY_NPAGE", TerminalKey::PageDown, false},
+    NamedKey{"KEY_PPAGE", TerminalKey::PageUp, false},
+    NamedKey{"KEY_SNEXT", TerminalKey::PageDown, true},
+    NamedKey{"KEY_SPREVIOUS", TerminalKey::PageUp, true},
+    NamedKey{"KEY_HOME", TerminalKey::Home, false},
+    NamedKey{"KEY_SHOME", TerminalKey::Home, true},
+    NamedKey{"KEY_IC", TerminalKey::Insert, false},
+    NamedKey{"KEY_SIC", TerminalKey::Insert, true},
+    NamedKey{"KEY_DC", TerminalKey::Delete, false},
+    NamedKey{"KEY_SDC", TerminalKey::Delete, true},
+    NamedKey{"KEY_END", TerminalKey::End, false},
+    NamedKey{"KEY_SEND", TerminalKey::End, true},
+    NamedKey{"KEY_A1", TerminalKey::Home, false},
+    NamedKey{"KEY_A3", TerminalKey::PageUp, false},
+    NamedKey{"KEY_B2", TerminalKey::Begin, false},
+    NamedKey{"KEY_C1", TerminalKey::End, false},
+    NamedKey{"KEY_C3", TerminalKey::PageDown, false},
+    NamedKey{"ka2", TerminalKey::Up, false},
+    NamedKey{"kb1", TerminalKey::Left, false},
+    NamedKey{"kb3", TerminalKey::Right, false},
+    NamedKey{"kc2", TerminalKey::Down, false},
+};
+
+// ncurses key codes that stand for a character.
+struct CharacterKey {
+    std::string_view Name;
+    char32_t Character;
+    bool Shift;
+};
+constexpr std::array CharacterKeys{
+    CharacterKey{"KEY_ENTER", U'\r', false}, CharacterKey{"KEY_BACKSPACE", 0x08, false},
+    CharacterKey{"KEY_BTAB", U'\t', true},   CharacterKey{"kpADD", U'+', false},
+    CharacterKey{"kpSUB", U'-', false},      CharacterKey{"kpMUL", U'*', false},
+    CharacterKey{"kpDIV", U'/', false},      CharacterKey{"kpDOT", U'.', false},
+    CharacterKey{"kpCMA", U',', false},      CharacterKey{"kpZRO", U'0', false},
 };
 
 // The xterm names of modified keys: the base name, then the modifier digit
 // (none on the Shift forms "kUP" and "kDN").
 struct ModifiedKey {
     std::string_view Base;
-    KeyMeaning Meaning;
+    TerminalKey Key;
 };
 constexpr std::array ModifiedKeys{
-    ModifiedKey{"kUP", Extended(CodeUp)},      ModifiedKey{"kDN", Extended(CodeDown)},
-    ModifiedKey{"kLFT", Extended(CodeLeft)},   ModifiedKey{"kRIT", Extended(CodeRight)},
-    ModifiedKey{"kNXT", Extended(CodeRollUp)}, ModifiedKey{"kPRV", Extended(CodeRollDown)},
-    ModifiedKey{"kHOM", Extended(CodeHome)},   ModifiedKey{"kEND", Nothing},
-    ModifiedKey{"kIC", Extended(CodeInsert)},  ModifiedKey{"kDC", Extended(CodeDelete)},
+    ModifiedKey{"kUP", TerminalKey::Up},        ModifiedKey{"kDN", TerminalKey::Down},
+    ModifiedKey{"kLFT", TerminalKey::Left},     ModifiedKey{"kRIT", TerminalKey::Right},
+    ModifiedKey{"kNXT", TerminalKey::PageDown}, ModifiedKey{"kPRV", TerminalKey::PageUp},
+    ModifiedKey{"kHOM", TerminalKey::Home},     ModifiedKey{"kEND", TerminalKey::End},
+    ModifiedKey{"kIC", TerminalKey::Insert},    ModifiedKey{"kDC", TerminalKey::Delete},
 };
 
 // "KEY_F(n)": the function key number n, or 0.
@@ -117,27 +103,50 @@ int FunctionKeyNumber(std::string_view name) {
     return number;
 }
 
-MappedKey MapFunctionKey(int number, KeyboardKind kind) {
-    if (number >= 1 && number <= 10) return Deliver(Extended(CodeF1 + number - 1), false);
-    const int firstShifted = kind == KeyboardKind::LinuxConsole ? 11 : 13;
-    if (number >= firstShifted && number < firstShifted + 10) {
-        return Deliver(Extended(CodeShiftF1 + number - firstShifted), true);
+// The code byte of a cursor or editing key; NoCode for those that deliver
+// nothing.
+char CodeOf(TerminalKey key) {
+    switch (key) {
+        case TerminalKey::Up:
+            return CodeUp;
+        case TerminalKey::Down:
+            return CodeDown;
+        case TerminalKey::Left:
+            return CodeLeft;
+        case TerminalKey::Right:
+            return CodeRight;
+        case TerminalKey::PageUp:
+            return CodeRollDown;
+        case TerminalKey::PageDown:
+            return CodeRollUp;
+        case TerminalKey::Home:
+            return CodeHome;
+        case TerminalKey::Insert:
+            return CodeInsert;
+        case TerminalKey::Delete:
+            return CodeDelete;
+        case TerminalKey::End:
+        case TerminalKey::Begin:
+            break;
     }
-    return {};
+    return NoCode;
 }
 
 }  // namespace
 
+KeyboardKind KeyboardKindOf(std::string_view terminalType) {
+    for (std::string_view family : {"linux", "rxvt", "Eterm", "putty"}) {
+        if (terminalType.starts_with(family)) return KeyboardKind::ShiftedFunctionKeys;
+    }
+    return KeyboardKind::Xterm;
+}
+
 MappedKey MapCharacter(char32_t character) {
-    if (character == '\r' || character == '\n') return Deliver(Byte(0x0D), false);
-    if (character == 0x7F || character == 0x08) return Deliver(Byte(0x08), false);
+    if (character == '\r' || character == '\n') return {"\r", false};
+    if (character == 0x7F || character == 0x08) return {"\x08", false};
     // The control bytes of Ctrl+A to Ctrl+Z (Tab and Enter among them) and Esc.
-    if (character >= 0x01 && character <= 0x1B) {
-        return Deliver(Byte(static_cast<char>(character)), false);
-    }
-    if (character >= 0x20 && character <= 0x7E) {
-        return Deliver(Byte(static_cast<char>(character)), false);
-    }
+    if (character >= 0x01 && character <= 0x1B) return {std::string(1, char(character)), false};
+    if (character >= 0x20 && character <= 0x7E) return {std::string(1, char(character)), false};
     if (character < 0x80) return {};
     std::string bytes = EncodeShiftJis(character);
     // Besides the yen sign and the half-width katakana, which encode as one
@@ -148,20 +157,46 @@ MappedKey MapCharacter(char32_t character) {
     return {};
 }
 
+MappedKey MapTerminalKey(TerminalKey key, int modifiers) {
+    const char code = CodeOf(key);
+    if (code == NoCode) return {};
+    return Extended(code, (modifiers & ModifierShift) != 0);
+}
+
+MappedKey MapFunctionKey(int number, int modifiers, KeyboardKind kind) {
+    if ((modifiers & (ModifierAlt | ModifierControl | ModifierMeta)) != 0) return {};
+    const bool shift = (modifiers & ModifierShift) != 0;
+    if (number >= 1 && number <= 10) {
+        return Extended(char((shift ? CodeShiftF1 : CodeF1) + number - 1), shift);
+    }
+    if (kind == KeyboardKind::ShiftedFunctionKeys && !shift && number >= 11 && number <= 20) {
+        return Extended(char(CodeShiftF1 + number - 11), true);
+    }
+    return {};
+}
+
 MappedKey MapKeyName(std::string_view name, KeyboardKind kind) {
     for (const NamedKey& key : NamedKeys) {
-        if (key.Name == name) return Deliver(key.Meaning, key.Shift);
+        if (key.Name == name) return MapTerminalKey(key.Key, key.Shift ? ModifierShift : 0);
+    }
+    for (const CharacterKey& key : CharacterKeys) {
+        if (key.Name != name) continue;
+        MappedKey mapped = MapCharacter(key.Character);
+        mapped.Shift = key.Shift;
+        return mapped;
     }
     if (const int number = FunctionKeyNumber(name); number != 0) {
-        return MapFunctionKey(number, kind);
+        if (kind == KeyboardKind::Xterm && number >= 13 && number <= 22) {
+            return MapFunctionKey(number - 12, ModifierShift, kind);
+        }
+        return MapFunctionKey(number, 0, kind);
     }
     for (const ModifiedKey& key : ModifiedKeys) {
         if (!name.starts_with(key.Base)) continue;
         const std::string_view modifier = name.substr(key.Base.size());
-        if (modifier.empty()) return Deliver(key.Meaning, true);
+        if (modifier.empty()) return MapTerminalKey(key.Key, ModifierShift);
         if (modifier.size() == 1 && modifier[0] >= '2' && modifier[0] <= '8') {
-            const bool shift = ((modifier[0] - '1') & 1) != 0;
-            return Deliver(key.Meaning, shift);
+            return MapTerminalKey(key.Key, modifier[0] - '1');
         }
         return {};
     }

@@ -2,38 +2,33 @@
 // the terminal, runs start-up and the main loop, and gives the terminal back on
 // every way out: the quit sequence's end, a platform error, any other failure.
 
-#include <errno.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "browser/MainLoop.h"
 #include "catalogue/Program.h"
 #include "catalogue/StartUp.h"
+#include "commands/Quit.h"
+#include "model/Platform.h"
 #include "platform/ChildProcesses.h"
 #include "platform/CommandLine.h"
-#include "platform/Platform.h"
 #include "platform/PosixFiles.h"
 #include "platform/Signals.h"
 #include "platform/Terminal.h"
 #include "platform/TerminalKeyboard.h"
-
-extern char** environ;
+#include "platform/TerminalType.h"
 
 namespace orblis::platform {
 namespace {
 
-constexpr std::string_view Version = "ORBLIS Ver1.00";
+// The project's version, the same for orblis and kelvar.
+constexpr std::string_view Version = "orblis " ORBLIS_VERSION;
 constexpr std::string_view Usage =
     "usage: orblis [IMAGE]\n"
     "       orblis --help | --version\n"
@@ -49,6 +44,7 @@ constexpr std::string_view Usage =
 
 constexpr int ExitUsage = 2;
 constexpr int ExitBadImage = 2;
+constexpr int ExitBadTerminal = 2;
 constexpr int ExitFailure = 1;
 
 void Say(FILE* stream, std::string_view text) {
@@ -56,101 +52,28 @@ void Say(FILE* stream, std::string_view text) {
     fflush(stream);
 }
 
-// Program holds its keyboard and command interpreter by reference, and those
-// need the terminal, which needs the program's console: these stand in for the
-// real ones until they have been built, and pass every call on.
-class KeyboardSlot final : public Keyboard {
-public:
-    Keyboard* Target = nullptr;
-    Bytes ReadKey(bool wait) override { return Target->ReadKey(wait); }
-    bool ShiftHeld() override { return Target->ShiftHeld(); }
-    bool ForcedStopPending() override { return Target->ForcedStopPending(); }
-};
-
-class InterpreterSlot final : public CommandInterpreter {
-public:
-    CommandInterpreter* Target = nullptr;
-    CommandResult Run(std::string_view commandLine) override { return Target->Run(commandLine); }
-    void RunInteractive() override { Target->RunInteractive(); }
-};
-
 // Runs "kelvar --check" with KELVAR_DISC=image. Returns the line to show when
 // the disc cannot be opened, nothing when it can.
 std::optional<std::string> CheckImage(const std::string& image) {
+    const std::string refused = "orblis: cannot open " + image + ": ";
     // Looked for under the name the reader's command line gives it, so that
     // "kelvar" and "kelvar.exe" are found here as they are for the jobs.
     std::optional<std::string> reader =
         FindProgram("kelvar.exe", ExecutableDirectory(), ProgramSearchPath());
-    if (!reader) {
-        return "orblis: cannot open " + image + ": the reader kelvar is not found";
-    }
+    if (!reader) return refused + "the reader kelvar is not found";
 
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (strncmp(*entry, "KELVAR_DISC=", 12) != 0) {
-            environment.emplace_back(*entry);
-        }
+    ChildOutcome outcome;
+    try {
+        outcome = RunQuietly(*reader, {"kelvar", "--check"}, {"KELVAR_DISC=" + image});
+    } catch (const PlatformError& error) {
+        return refused + error.what();
     }
-    environment.push_back("KELVAR_DISC=" + image);
-    std::vector<char*> envp;
-    for (std::string& entry : environment) {
-        envp.push_back(entry.data());
+    if (outcome.ExitStatus == 0) return std::nullopt;
+    if (!outcome.FirstErrorLine.empty()) return outcome.FirstErrorLine;
+    if (outcome.Signal != 0) {
+        return refused + "the reader was ended by signal " + std::to_string(outcome.Signal);
     }
-    envp.push_back(nullptr);
-    std::string name = "kelvar";
-    std::string option = "--check";
-    char* argv[] = {name.data(), option.data(), nullptr};
-
-    int errors[2];
-    if (pipe2(errors, O_CLOEXEC) != 0) {
-        return "orblis: cannot open " + image + ": " + strerror(errno);
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, reader->c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(errors[1]);
-    if (spawned != 0) {
-        close(errors[0]);
-        return "orblis: cannot open " + image + ": cannot run " + *reader + ": " +
-               strerror(spawned);
-    }
-
-    std::string said;
-    char buffer[512];
-    for (;;) {
-        ssize_t n = read(errors[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        if (said.size() < 4096) {
-            said.append(buffer, static_cast<size_t>(n));
-        }
-    }
-    close(errors[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-        return std::nullopt;
-    }
-    std::string line = said.substr(0, said.find('\n'));
-    if (!line.empty()) {
-        return line;
-    }
-    if (WIFSIGNALED(status)) {
-        return "orblis: cannot open " + image + ": the reader was ended by signal " +
-               std::to_string(WTERMSIG(status));
-    }
-    return "orblis: cannot open " + image + ": the reader ended with status " +
-           std::to_string(WEXITSTATUS(status));
+    return refused + "the reader ended with status " + std::to_string(outcome.ExitStatus);
 }
 
 // Takes the terminal and runs the program until it ends; gives the terminal
@@ -158,16 +81,15 @@ std::optional<std::string> CheckImage(const std::string& image) {
 int Browse() {
     InstallSignalHandlers();
 
-    PosixFiles files;
-    InterpreterSlot interpreterSlot;
-    KeyboardSlot keyboardSlot;
-    Program program(files, interpreterSlot, keyboardSlot);
-    Terminal terminal(program.Screen);
+    // The console first: the terminal mirrors it, and the program draws into
+    // it and reaches the keyboard and the reader through the terminal.
+    Console screen;
+    Terminal terminal(screen);
     ChildProcesses interpreter(terminal);
     TerminalKeyboard keyboard(terminal);
-    interpreterSlot.Target = &interpreter;
-    keyboardSlot.Target = &keyboard;
-    program.Screen.SetStepHook([&program] { CheckForcedStop(program); });
+    PosixFiles files;
+    Program program(screen, files, interpreter, keyboard, ForcedStop);
+    screen.SetStepHook([&program] { CheckForcedStop(program); });
 
     try {
         terminal.Start();
@@ -231,6 +153,10 @@ int Main(int argc, char** argv) {
     if (!isatty(STDOUT_FILENO)) {
         Say(stderr, "orblis: standard output is not a terminal\n");
         return ExitFailure;
+    }
+    if (std::optional<std::string> problem = TerminalTypeProblem()) {
+        Say(stderr, "orblis: " + *problem + "\n");
+        return ExitBadTerminal;
     }
     try {
         return Browse();

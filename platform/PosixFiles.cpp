@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/UniqueFd.h"
+
 namespace orblis::platform {
 namespace {
 
@@ -33,41 +35,33 @@ size_t ReadAt(int fd, const std::string& name, off_t offset, char* buffer, size_
     return got;
 }
 
-// Closes fd once, marking it closed before a failure is reported.
-void CloseOnce(int& fd, const std::string& name) {
-    const int open = fd;
-    fd = -1;
-    if (open >= 0 && ::close(open) != 0) Fail("close", name);
+// Closes fd; a failure is reported once, the descriptor being given up.
+void CloseOrFail(UniqueFd& fd, const std::string& name) {
+    if (fd.Close() != 0) Fail("close", name);
 }
 
 class PosixDataFile : public DataFile {
 public:
-    PosixDataFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
-    ~PosixDataFile() override {
-        if (fd_ >= 0) ::close(fd_);
-    }
+    PosixDataFile(UniqueFd fd, std::string name) : fd_(std::move(fd)), name_(std::move(name)) {}
 
     size_t Read(uint64_t offset, void* buffer, size_t count) override {
         auto* bytes = static_cast<char*>(buffer);
-        const size_t got = ReadAt(fd_, name_, static_cast<off_t>(offset), bytes, count);
+        const size_t got = ReadAt(fd_.Get(), name_, static_cast<off_t>(offset), bytes, count);
         std::memset(bytes + got, 0, count - got);
         return got;
     }
 
-    void Close() override { CloseOnce(fd_, name_); }
+    void Close() override { CloseOrFail(fd_, name_); }
 
 private:
-    int fd_;
+    UniqueFd fd_;
     std::string name_;
 };
 
 class PosixTextFile : public TextFile {
 public:
-    PosixTextFile(int fd, std::string name, off_t end)
-        : fd_(fd), name_(std::move(name)), end_(end) {}
-    ~PosixTextFile() override {
-        if (fd_ >= 0) ::close(fd_);
-    }
+    PosixTextFile(UniqueFd fd, std::string name, off_t end)
+        : fd_(std::move(fd)), name_(std::move(name)), end_(end) {}
 
     void WriteLine(std::string_view bytes) override {
         std::string line;
@@ -75,7 +69,7 @@ public:
         line.append(bytes).append("\r\n");
         size_t written = 0;
         while (written < line.size()) {
-            const ssize_t n = ::pwrite(fd_, line.data() + written, line.size() - written,
+            const ssize_t n = ::pwrite(fd_.Get(), line.data() + written, line.size() - written,
                                        end_ + static_cast<off_t>(written));
             if (n > 0) {
                 written += static_cast<size_t>(n);
@@ -86,7 +80,7 @@ public:
             // full; report it as such.
             const int error = n == 0 ? ENOSPC : errno;
             if (written > 0) {
-                const int ignored = ::ftruncate(fd_, end_);
+                const int ignored = ::ftruncate(fd_.Get(), end_);
                 (void)ignored;
             }
             Fail("write", name_, error);
@@ -94,10 +88,10 @@ public:
         end_ += static_cast<off_t>(line.size());
     }
 
-    void Close() override { CloseOnce(fd_, name_); }
+    void Close() override { CloseOrFail(fd_, name_); }
 
 private:
-    int fd_;
+    UniqueFd fd_;
     std::string name_;
     off_t end_;  // where the next line goes
 };
@@ -129,27 +123,22 @@ std::string FileErrorText(std::string_view what, const std::string& name, int er
 std::unique_ptr<DataFile> PosixFiles::OpenDataFile(const std::string& name) {
     // Read-only with O_CREAT: a missing file is made empty, and an existing
     // file that is not writable can still be read.
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) Fail("open", name);
-    return std::make_unique<PosixDataFile>(fd, name);
+    UniqueFd fd(::open(name.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666));
+    if (!fd.Valid()) Fail("open", name);
+    return std::make_unique<PosixDataFile>(std::move(fd), name);
 }
 
 std::unique_ptr<TextFile> PosixFiles::CreateTextFile(const std::string& name) {
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) Fail("create", name);
-    return std::make_unique<PosixTextFile>(fd, name, 0);
+    UniqueFd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!fd.Valid()) Fail("create", name);
+    return std::make_unique<PosixTextFile>(std::move(fd), name, 0);
 }
 
 std::unique_ptr<TextFile> PosixFiles::AppendTextFile(const std::string& name) {
-    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) Fail("open", name);
-    try {
-        const off_t start = AppendStart(fd, name);
-        return std::make_unique<PosixTextFile>(fd, name, start);
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
+    UniqueFd fd(::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+    if (!fd.Valid()) Fail("open", name);
+    const off_t start = AppendStart(fd.Get(), name);
+    return std::make_unique<PosixTextFile>(std::move(fd), name, start);
 }
 
 void PosixFiles::DeleteFile(const std::string& name) {

@@ -8,7 +8,7 @@
 // disk fills in the middle of it, the file is cut back to where the line
 // began, so a failed write never leaves half a line behind.
 
-#include "platform/Platform.h"
+#include "model/Platform.h"
 
 namespace orblis::platform {
 

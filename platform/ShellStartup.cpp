@@ -8,8 +8,9 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/Platform.h"
+#include "model/Platform.h"
 #include "platform/PosixFiles.h"
+#include "platform/UniqueFd.h"
 
 namespace orblis::platform {
 namespace {
@@ -200,21 +201,17 @@ void ShellStartup::RemoveFiles() {
 
 void ShellStartup::WriteFile(const std::string& name, const std::string& text) {
     const std::string file = directory_ + "/" + name;
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) throw PlatformError(FileErrorText("create", file, errno));
+    UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!fd.Valid()) throw PlatformError(FileErrorText("create", file, errno));
     files_.push_back(file);
     size_t written = 0;
     while (written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        const ssize_t n = ::write(fd.Get(), text.data() + written, text.size() - written);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int error = n == 0 ? ENOSPC : errno;
-            ::close(fd);
-            throw PlatformError(FileErrorText("write", file, error));
-        }
+        if (n <= 0) throw PlatformError(FileErrorText("write", file, n == 0 ? ENOSPC : errno));
         written += static_cast<size_t>(n);
     }
-    if (::close(fd) != 0) throw PlatformError(FileErrorText("close", file, errno));
+    if (fd.Close() != 0) throw PlatformError(FileErrorText("close", file, errno));
 }
 
 }  // namespace orblis::platform

@@ -49,8 +49,6 @@ public:
     // "NAME=value" settings that the shell's environment takes over those of
     // this process.
     const std::vector<std::string>& Settings() const { return settings_; }
-    // The private directory; empty for a shell without startup files.
-    const std::string& Directory() const { return directory_; }
 
 private:
     void WriteFile(const std::string& name, const std::string& text);

@@ -14,37 +14,6 @@ iconv_t Converter() {
     return converter;
 }
 
-// Decodes the UTF-8 sequence at text[pos]; on success sets character and
-// returns its length, else 0 (overlong forms, surrogates and values past
-// U+10FFFF are malformed).
-size_t DecodeUtf8(std::string_view text, size_t pos, char32_t& character) {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[pos + i]); };
-    const unsigned char lead = byte(0);
-    size_t length;
-    char32_t value;
-    char32_t minimum;
-    if (lead < 0x80) {
-        character = lead;
-        return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, value = lead & 0x1F, minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, value = lead & 0x0F, minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, value = lead & 0x07, minimum = 0x10000;
-    } else {
-        return 0;
-    }
-    if (pos + length > text.size()) return 0;
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return 0;
-        value = (value << 6) | (byte(i) & 0x3F);
-    }
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-    character = value;
-    return length;
-}
-
 // The length of the malformed stretch at text[pos]: the lead byte and the
 // continuation bytes that follow it, so that one broken character becomes one
 // "?" (at most four bytes).
@@ -58,6 +27,41 @@ size_t MalformedLength(std::string_view text, size_t pos) {
 }
 
 }  // namespace
+
+Utf8Character DecodeUtf8(std::string_view text) {
+    if (text.empty()) return {0, 0};
+    const auto lead = static_cast<unsigned char>(text[0]);
+    if (lead < 0x80) return {1, lead};
+    int length = 0;
+    char32_t character = 0;
+    // The second byte's range rules out overlong forms, surrogates and values
+    // past U+10FFFF.
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        character = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        character = lead & 0x0F;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        character = lead & 0x07;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return {-1, 0};
+    }
+    for (int i = 1; i < length; ++i) {
+        if (static_cast<size_t>(i) >= text.size()) return {0, 0};
+        const auto next = static_cast<unsigned char>(text[i]);
+        if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) return {-1, 0};
+        character = character << 6 | (next & 0x3F);
+    }
+    return {length, character};
+}
 
 std::string EncodeShiftJis(char32_t character) {
     if (character < 0x80) return std::string(1, static_cast<char>(character));
@@ -85,16 +89,15 @@ std::string Utf8ToShiftJis(std::string_view text) {
     std::string result;
     size_t pos = 0;
     while (pos < text.size()) {
-        char32_t character;
-        const size_t length = DecodeUtf8(text, pos, character);
-        if (length == 0) {
+        const Utf8Character decoded = DecodeUtf8(text.substr(pos));
+        if (decoded.Length <= 0) {
             result += '?';
             pos += MalformedLength(text, pos);
             continue;
         }
-        const std::string bytes = EncodeShiftJis(character);
+        const std::string bytes = EncodeShiftJis(decoded.Character);
         result += bytes.empty() ? std::string("?") : bytes;
-        pos += length;
+        pos += static_cast<size_t>(decoded.Length);
     }
     return result;
 }

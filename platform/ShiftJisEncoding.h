@@ -14,6 +14,16 @@ namespace orblis::platform {
 // CP932 holds as its bytes. Empty when CP932 has no form for it.
 std::string EncodeShiftJis(char32_t character);
 
+// One UTF-8 character at the start of text: its length and value. The length
+// is 0 when text ends inside the character (or is empty), -1 when the first
+// byte begins no valid UTF-8 (overlong forms, surrogates and values past
+// U+10FFFF are not).
+struct Utf8Character {
+    int Length;
+    char32_t Character;
+};
+Utf8Character DecodeUtf8(std::string_view text);
+
 // Decodes text as UTF-8 and encodes it as CP932; a malformed sequence and a
 // character CP932 does not hold each become one "?".
 std::string Utf8ToShiftJis(std::string_view text);

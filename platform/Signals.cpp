@@ -9,7 +9,7 @@
 #include <atomic>
 #include <string>
 
-#include "platform/Platform.h"
+#include "model/Platform.h"
 
 namespace orblis::platform {
 
@@ -17,6 +17,7 @@ namespace {
 
 volatile sig_atomic_t forcedStop = 0;
 volatile sig_atomic_t resizePending = 0;
+volatile sig_atomic_t stopRequested = 0;
 int wakeRead = -1;
 int wakeWrite = -1;
 bool installed = false;
@@ -50,6 +51,11 @@ void OnForcedStop(int) {
 
 void OnResize(int) {
     resizePending = 1;
+    Wake();
+}
+
+void OnStopRequest(int) {
+    stopRequested = 1;
     Wake();
 }
 
@@ -111,6 +117,11 @@ void InstallSignalHandlers() {
         Handle(signal, OnForcedStop, SA_RESTART);
     }
     Handle(SIGWINCH, OnResize, SA_RESTART);
+    // A stop that whoever started ORBLIS has ignored stays ignored.
+    struct sigaction suspend {};
+    if (sigaction(SIGTSTP, nullptr, &suspend) == 0 && suspend.sa_handler != SIG_IGN) {
+        Handle(SIGTSTP, OnStopRequest, SA_RESTART);
+    }
     Handle(SIGPIPE, OnBrokenPipe, SA_RESTART);
     UseCrashStack();
     for (size_t i = 0; i < std::size(CrashSignals); ++i) {
@@ -132,6 +143,26 @@ bool TakeResizePending() {
     }
     resizePending = 0;
     return true;
+}
+
+bool TakeStopRequest() {
+    if (stopRequested == 0) {
+        return false;
+    }
+    stopRequested = 0;
+    return true;
+}
+
+void StopUntilContinued() {
+    Handle(SIGTSTP, SIG_DFL, 0);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigset_t before;
+    sigprocmask(SIG_UNBLOCK, &stop, &before);
+    raise(SIGTSTP);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    Handle(SIGTSTP, OnStopRequest, SA_RESTART);
 }
 
 int WakeFd() { return wakeRead; }

@@ -1,9 +1,11 @@
 #pragma once
 
 // The signals ORBLIS takes: SIGQUIT (Ctrl+\ on the terminal, the forced-stop
-// key), SIGTERM and SIGHUP mark a forced stop; SIGWINCH marks a resize; a crash
-// signal restores the terminal and then takes its default action. Handlers only
-// set marks and write one byte to a wake-up pipe, so a blocked wait can poll it.
+// key), SIGTERM and SIGHUP mark a forced stop; SIGWINCH marks a resize; SIGTSTP
+// (from outside: the terminal's own suspend key is switched off) marks a stop
+// request; a crash signal restores the terminal and then takes its default
+// action. Handlers only set marks and write one byte to a wake-up pipe, so a
+// blocked wait can poll it.
 //
 // The handlers are installed with SA_RESTART: a wait that must end on a signal
 // polls WakeFd, and every other system call carries on undisturbed. SIGPIPE is
@@ -26,6 +28,13 @@ void MarkForcedStop();
 
 // Returns whether a resize arrived since the last call, and clears the mark.
 bool TakeResizePending();
+
+// Returns whether SIGTSTP arrived since the last call, and clears the mark.
+bool TakeStopRequest();
+// Stops the process as SIGTSTP would have, and returns once it is continued
+// (SIGCONT). In a process group that no shell controls the system drops the
+// stop, and it returns at once.
+void StopUntilContinued();
 
 // A descriptor that becomes readable whenever a signal above has arrived;
 // DrainWake empties it.

@@ -14,15 +14,15 @@
 #include <string>
 #include <string_view>
 
+#include "model/Platform.h"
 #include "platform/CellGlyphs.h"
-#include "platform/Platform.h"
 #include "platform/Signals.h"
+#include "platform/SizeNotice.h"
 
 namespace orblis::platform {
 
 namespace {
 
-constexpr std::string_view TooSmallNotice = "ORBLIS needs a terminal of at least 80x25";
 constexpr unsigned char QuitKey = 0x1C;  // Ctrl+\, the forced-stop key
 
 // The curses colours of the PC-98 colour numbers 0-7.
@@ -54,6 +54,7 @@ struct Terminal::Shadow {
     bool Valid = false;  // Shown is what stdscr holds and the terminal shows
     bool Suspended = false;
     bool Colours = false;
+    bool NoticeShown = false;  // the terminal shows the notice for its size
     SCREEN* Screen = nullptr;
     struct termios Original {};  // the modes found at Start
     struct termios Ours {};      // the modes while the program holds the terminal
@@ -61,13 +62,12 @@ struct Terminal::Shadow {
     std::string ClearScreen;  // the terminal's clear-screen sequence, kept past delscreen
 };
 
-Terminal::Terminal(const Console& model) : model_(model), shadow_(new Shadow) {}
+Terminal::Terminal(const Console& model) : model_(model), shadow_(std::make_unique<Shadow>()) {}
 
 Terminal::~Terminal() {
     if (held_) {
         Stop(false);
     }
-    delete shadow_;
 }
 
 void Terminal::Start() {
@@ -79,6 +79,14 @@ void Terminal::Start() {
     if (tcgetattr(STDIN_FILENO, &s.Original) != 0) {
         throw PlatformError(std::string("cannot use the terminal: ") + strerror(errno));
     }
+    // After newterm: the terminal back as it was found, then the error.
+    const auto giveBack = [&s](int error) {
+        endwin();
+        delscreen(s.Screen);
+        s.Screen = nullptr;
+        tcsetattr(STDIN_FILENO, TCSANOW, &s.Original);
+        throw PlatformError(std::string("cannot use the terminal: ") + strerror(error));
+    };
     s.Screen = newterm(nullptr, stdout, stdin);
     if (s.Screen == nullptr) {
         const char* type = getenv("TERM");
@@ -105,32 +113,16 @@ void Terminal::Start() {
     intrflush(stdscr, FALSE);
     scrollok(stdscr, FALSE);
     leaveok(stdscr, FALSE);
-    set_escdelay(25);
     curs_set(1);
     // A frame goes out whole: ncurses would otherwise break an update off to
     // look for typed keys between its writes.
     typeahead(-1);
-    // Function and editing keys in the VT220 form (PuTTY, xterm's VT220
-    // keyboard, rxvt) that the xterm description does not list.
-    static const struct {
-        const char* Sequence;
-        int Key;
-    } extraKeys[] = {
-        {"\x1b[11~", KEY_F(1)}, {"\x1b[12~", KEY_F(2)}, {"\x1b[13~", KEY_F(3)},
-        {"\x1b[14~", KEY_F(4)}, {"\x1b[1~", KEY_HOME},  {"\x1b[7~", KEY_HOME},
-        {"\x1b[4~", KEY_END},   {"\x1b[8~", KEY_END},
-    };
-    for (const auto& extra : extraKeys) {
-        if (key_defined(extra.Sequence) == 0) {
-            define_key(extra.Sequence, extra.Key);
-        }
-    }
 
     // ncurses has set its modes; now the signal keys. Ctrl+\ stays the QUIT
     // character and raises SIGQUIT; the other keys the driver would act on
     // arrive as plain bytes.
     struct termios modes {};
-    tcgetattr(STDIN_FILENO, &modes);
+    if (tcgetattr(STDIN_FILENO, &modes) != 0) giveBack(errno);
     modes.c_lflag |= ISIG;
     modes.c_cc[VQUIT] = QuitKey;
     modes.c_cc[VINTR] = _POSIX_VDISABLE;
@@ -141,7 +133,7 @@ void Terminal::Start() {
     modes.c_cc[VLNEXT] = _POSIX_VDISABLE;
     modes.c_cc[VDISCARD] = _POSIX_VDISABLE;
     modes.c_iflag &= ~(IXON | ISTRIP | INLCR | IGNCR | ICRNL);
-    tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &modes) != 0) giveBack(errno);
     s.Ours = modes;
     // So that ncurses puts these back after a suspension of its own (SIGTSTP).
     def_prog_mode();
@@ -173,18 +165,25 @@ void Terminal::Present() {
     int width = 0;
     getmaxyx(stdscr, height, width);
     if (height < Console::Rows || width < Console::Columns) {
-        // Drawn afresh each time: when the terminal is large enough again the
-        // whole screen is drawn from the model.
-        werase(stdscr);
-        if (height > 0 && width > 0) {
-            mvwaddnstr(stdscr, 0, 0, TooSmallNotice.data(),
-                       std::min(static_cast<int>(TooSmallNotice.size()), width));
+        if (!s.NoticeShown) {
+            // The whole terminal is cleared and drawn, since what it showed
+            // before the resize need not be what curses thinks it shows.
+            werase(stdscr);
+            const std::vector<std::string> notice = SizeNoticeLines(height, width, InsideTmux());
+            for (size_t row = 0; row < notice.size(); ++row) {
+                mvwaddstr(stdscr, static_cast<int>(row), 0, notice[row].c_str());
+            }
+            clearok(curscr, TRUE);
+            wnoutrefresh(stdscr);
+            doupdate();
+            s.NoticeShown = true;
         }
-        wnoutrefresh(stdscr);
-        doupdate();
+        // When the terminal is large enough again the whole screen is drawn
+        // from the model.
         s.Valid = false;
         return;
     }
+    s.NoticeShown = false;
     if (!s.Valid) {
         werase(stdscr);
         clearok(curscr, TRUE);
@@ -255,6 +254,17 @@ void Terminal::FollowSize() {
         resize_term(size.ws_row, size.ws_col);
     }
     shadow_->Valid = false;
+    shadow_->NoticeShown = false;
+}
+
+bool Terminal::TooSmall() const {
+    if (!held_) {
+        return false;
+    }
+    int height = 0;
+    int width = 0;
+    getmaxyx(stdscr, height, width);
+    return height < Console::Rows || width < Console::Columns;
 }
 
 void Terminal::Resize() {
@@ -289,6 +299,9 @@ void Terminal::Resume() {
     // The size may have changed while the child had the terminal.
     FollowSize();
     Present();
+    // Giving the terminal back left keypad transmit mode; the keys are read
+    // in it again.
+    keypad(stdscr, TRUE);
 }
 
 void Terminal::Stop(bool showRows) {

@@ -6,6 +6,8 @@
 // is about to wait. A terminal smaller than 80x25 shows a one-line notice until
 // it is large enough again.
 
+#include <memory>
+
 #include "screen/Console.h"
 
 namespace orblis::platform {
@@ -14,10 +16,14 @@ class Terminal {
 public:
     explicit Terminal(const Console& model);
     ~Terminal();  // gives the terminal back if still held
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
 
-    // Takes the terminal: alternate screen, input modes (keypad on, ESC delay
-    // about 25 ms, no echo, Ctrl+C / Ctrl+Z / flow control as plain bytes,
-    // Ctrl+\ left as the quit character), colours.
+    // Takes the terminal: alternate screen, keypad transmit mode, input modes
+    // (no echo, Ctrl+C / Ctrl+Z / flow control as plain bytes, Ctrl+\ left as
+    // the quit character), colours. Throws PlatformError "cannot use the
+    // terminal: reason" when its modes cannot be read or set; the terminal is
+    // then left as it was found.
     void Start();
     // Sends what changed in the model and puts the terminal cursor where the
     // model's is.
@@ -38,6 +44,9 @@ public:
     void ShowRowsAboveCursor();
 
     bool Held() const { return held_; }
+    // Whether the terminal, held, is smaller than the screen, so that it shows
+    // the notice instead.
+    bool TooSmall() const;
 
 private:
     // Writes the cells of row that differ from the shadow into the curses
@@ -49,7 +58,7 @@ private:
     const Console& model_;
     bool held_ = false;
     struct Shadow;
-    Shadow* shadow_ = nullptr;
+    std::unique_ptr<Shadow> shadow_;
 };
 
 }  // namespace orblis::platform

@@ -13,9 +13,14 @@
 // in 16-bit characters (4); the name "*.mdf" means the descriptor's own name
 // with that extension.
 //
-// The disc served is the first track whose mode is not audio.
+// The track block gives the track's start address too (byte 36). The disc
+// served is the first track whose mode is not audio when the first session
+// holds the last data; else every such track at its start address, with the
+// descriptors of the first data track of the last session that holds one.
 
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "reader/ByteFields.h"
 #include "reader/ImageFile.h"
@@ -101,6 +106,8 @@ public:
             throw mds_.Error("claims " + std::to_string(sessions) + " sessions");
         }
         const uint64_t sessionBlocks = mds_.Le32(0x50);
+        // The track blocks of the data tracks, with the session of each.
+        std::vector<std::pair<uint16_t, uint64_t>> data;
         for (uint16_t s = 0; s < sessions; ++s) {
             const uint64_t session = sessionBlocks + s * SessionBlockSize;
             const uint8_t blocks = mds_.U8(session + 10);
@@ -108,18 +115,38 @@ public:
             for (uint8_t t = 0; t < blocks; ++t) {
                 const uint64_t block = trackBlocks + t * TrackBlockSize;
                 const uint8_t point = mds_.U8(block + 4);
-                if (point >= 1 && point <= 99 && !IsAudio(mds_.U8(block))) return TrackOf(block);
+                if (point >= 1 && point <= 99 && !IsAudio(mds_.U8(block)))
+                    data.emplace_back(s, block);
             }
         }
-        throw DiscError(path_ + ": no data track");
+        if (data.empty()) throw DiscError(path_ + ": no data track");
+        TrackPlan plan;
+        plan.Image = path_;
+        const uint16_t lastSession = data.back().first;
+        if (lastSession == 0) data.resize(1);
+        for (const auto& [session, block] : data) {
+            plan.Tracks.push_back(TrackOf(block, plan, lastSession > 0));
+            if (lastSession > 0 && !plan.LastSession && session == lastSession) {
+                plan.LastSession = plan.Tracks.back().Start;
+            }
+        }
+        return plan;
     }
 
 private:
-    TrackPlan TrackOf(uint64_t block) {
-        TrackPlan plan;
-        plan.Image = path_;
-        plan.Track = mds_.U8(block + 4);
-        const std::string track = "track " + std::to_string(plan.Track);
+    // The data track of the track block at block, with its start address
+    // when placed; its files go into plan.
+    DataTrack TrackOf(uint64_t block, TrackPlan& plan, bool placed) {
+        DataTrack served;
+        served.Number = mds_.U8(block + 4);
+        const std::string track = "track " + std::to_string(served.Number);
+        if (placed) {
+            const auto start = static_cast<int32_t>(mds_.Le32(block + 36));
+            if (start < 0) {
+                throw mds_.Error("gives " + track + " the start address " + std::to_string(start));
+            }
+            served.Start = static_cast<uint64_t>(start);
+        }
 
         const uint8_t subchannel = mds_.U8(block + 1);
         if (subchannel != 0 && subchannel != SubchannelInterleaved) {
@@ -156,13 +183,16 @@ private:
             if (name.starts_with("*.")) {
                 name = WithExtension(path_.substr(path_.rfind('/') + 1), name.substr(1));
             }
+            const std::string subject = track + " file " + Quoted(name);
+            if (LeavesTheFolder(name)) {
+                throw DiscError(path_ + ": " + subject + " lies outside the descriptor's folder");
+            }
             const auto found = FindBeside(path_, name);
-            if (!found)
-                throw DiscError(path_ + ": " + track + " file " + Quoted(name) + " not found");
-            plan.Files.emplace_back(*found, name);
+            if (!found) throw DiscError(path_ + ": " + subject + " not found");
+            plan.Files.emplace_back(*found, name, path_);
 
             TrackPiece piece;
-            piece.File = j;
+            piece.File = plan.Files.size() - 1;
             // A track split over several files goes on at the start of each.
             piece.Offset = j == 0 ? mds_.Le64(block + 40) : 0;
             piece.Layout = layout;
@@ -176,9 +206,9 @@ private:
                     remaining, SectorsToEnd(path_, plan.Files.back(), piece.Offset, stride));
             }
             remaining -= dvd ? 0 : piece.Sectors;
-            plan.Pieces.push_back(piece);
+            served.Pieces.push_back(piece);
         }
-        return plan;
+        return served;
     }
 
     const std::string& path_;

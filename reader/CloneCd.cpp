@@ -6,16 +6,22 @@
 // from address 0 on, 2352 bytes each; a .sub of subchannel data may lie
 // beside it too and is not needed.
 //
-// The disc served is the first data track, from its start up to the next
-// track's INDEX 0 (or its start where the descriptor gives no INDEX 0), the
-// lead-out of its session, or the end of the .img.
+// Each Entry names its session (Session=, 1 when missing). A data track lasts
+// from its start up to the next track's INDEX 0 (or its start where the
+// descriptor gives no INDEX 0) in the same session, the lead-out of its
+// session, or the end of the .img. The disc served is the first data track
+// when the first session holds the last data; else every data track at its
+// own address, with the descriptors of the first data track of the last
+// session that holds one (a CD-Extra: its audio session, then the data).
 
 #include <map>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "reader/ImageFile.h"
 #include "reader/ImageForms.h"
+#include "reader/MessageText.h"
 #include "reader/RawTrack.h"
 
 namespace kelvar {
@@ -45,6 +51,10 @@ std::string_view Trim(std::string_view text) {
     }
     return text;
 }
+
+// A section's name as messages show it: in its brackets, every byte that is
+// no printable character (and the backslash) written as \xNN.
+std::string SectionName(std::string_view name) { return "[" + EscapedText(name, "\\") + "]"; }
 
 // The sections of the descriptor by name in upper case, their keys in upper
 // case too.
@@ -103,8 +113,8 @@ public:
             value = value * base + digit;
         }
         if (!good || value > AddressLimit) {
-            throw DiscError(path_ + ": [" + section + "] " + key + " has the bad value " +
-                            Quoted(found->second));
+            throw DiscError(path_ + ": " + SectionName(section) + " " + key +
+                            " has the bad value " + Quoted(found->second));
         }
         return negative ? -value : value;
     }
@@ -117,7 +127,7 @@ public:
         const auto seconds = Number(name, entry, "PSEC");
         const auto frames = Number(name, entry, "PFRAME");
         if (!minutes || !seconds || !frames) {
-            throw DiscError(path_ + ": [" + name + "] gives no PLBA");
+            throw DiscError(path_ + ": " + SectionName(name) + " gives no PLBA");
         }
         return (*minutes * 60 + *seconds) * 75 + *frames - 150;
     }
@@ -136,7 +146,7 @@ public:
             const auto point = Number(name, entry, "POINT");
             const auto control = Number(name, entry, "CONTROL");
             if (!point || !control) {
-                throw DiscError(path_ + ": [" + name + "] needs a Point and a Control");
+                throw DiscError(path_ + ": " + SectionName(name) + " needs a Point and a Control");
             }
             const int64_t session = Number(name, entry, "SESSION").value_or(1);
             if (*point >= 1 && *point <= 99) {
@@ -168,23 +178,19 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Disc> OpenCloneCd(const std::string& path) {
-    const Descriptor descriptor(
-        path, ParseIni(path, ReadDescriptor(path, "CloneCD descriptor", DescriptorLimit)));
-    if (descriptor.Scrambled()) throw DiscError(path + ": the data tracks are scrambled");
-    std::map<int64_t, Descriptor::Entry> tracks;
-    std::map<int64_t, int64_t> leadOuts;
-    descriptor.ReadEntries(tracks, leadOuts);
-    if (tracks.empty()) throw DiscError(path + ": no track entries");
-    auto data = tracks.begin();
-    while (data != tracks.end() && (data->second.Control & DataControl) == 0) ++data;
-    if (data == tracks.end()) throw DiscError(path + ": no data track");
+namespace {
+
+using Tracks = std::map<int64_t, Descriptor::Entry>;
+
+// The data track at data as the .img holds it.
+DataTrack TrackAt(const std::string& path, const Descriptor& descriptor, const Tracks& tracks,
+                  const std::map<int64_t, int64_t>& leadOuts, Tracks::const_iterator data,
+                  const ImageFile& image) {
     const Descriptor::Entry& track = data->second;
     if (track.Start < 0) {
         throw DiscError(path + ": track " + std::to_string(track.Point) +
                         " starts at the bad address " + std::to_string(track.Start));
     }
-
     std::optional<int64_t> end;
     if (const auto next = std::next(data);
         next != tracks.end() && next->second.Session == track.Session) {
@@ -200,20 +206,47 @@ std::unique_ptr<Disc> OpenCloneCd(const std::string& path) {
                         std::to_string(*end) + ", before it starts at " +
                         std::to_string(track.Start));
     }
+    TrackPiece piece;
+    piece.Offset = static_cast<uint64_t>(track.Start) * SectorSize;
+    piece.Layout = {SectorForm::Raw, SectorSize, false};
+    piece.Sectors = end ? static_cast<uint64_t>(*end - track.Start)
+                        : SectorsToEnd(path, image, piece.Offset, SectorSize);
+    return {static_cast<int>(track.Point), static_cast<uint64_t>(track.Start), {piece}};
+}
+
+}  // namespace
+
+std::unique_ptr<Disc> OpenCloneCd(const std::string& path) {
+    const Descriptor descriptor(
+        path, ParseIni(path, ReadDescriptor(path, "CloneCD descriptor", DescriptorLimit)));
+    if (descriptor.Scrambled()) throw DiscError(path + ": the data tracks are scrambled");
+    Tracks tracks;
+    std::map<int64_t, int64_t> leadOuts;
+    descriptor.ReadEntries(tracks, leadOuts);
+    if (tracks.empty()) throw DiscError(path + ": no track entries");
+    std::vector<Tracks::const_iterator> data;
+    int64_t firstSession = tracks.begin()->second.Session;
+    for (auto it = tracks.cbegin(); it != tracks.cend(); ++it) {
+        firstSession = std::min(firstSession, it->second.Session);
+        if ((it->second.Control & DataControl) != 0) data.push_back(it);
+    }
+    if (data.empty()) throw DiscError(path + ": no data track");
+    int64_t lastSession = firstSession;
+    for (const auto& it : data) lastSession = std::max(lastSession, it->second.Session);
 
     const std::string imageName = WithExtension(path.substr(path.rfind('/') + 1), ".img");
     const auto found = FindBeside(path, imageName);
     if (!found) throw DiscError(path + ": image file " + Quoted(imageName) + " not found");
     TrackPlan plan;
     plan.Image = path;
-    plan.Track = static_cast<int>(track.Point);
-    plan.Files.emplace_back(*found, imageName);
-    TrackPiece piece;
-    piece.Offset = static_cast<uint64_t>(track.Start) * SectorSize;
-    piece.Layout = {SectorForm::Raw, SectorSize, false};
-    piece.Sectors = end ? static_cast<uint64_t>(*end - track.Start)
-                        : SectorsToEnd(path, plan.Files.front(), piece.Offset, SectorSize);
-    plan.Pieces.push_back(piece);
+    plan.Files.emplace_back(*found, imageName, path);
+    if (lastSession == firstSession) data.resize(1);
+    for (const auto& it : data) {
+        plan.Tracks.push_back(TrackAt(path, descriptor, tracks, leadOuts, it, plan.Files.front()));
+        if (lastSession != firstSession && !plan.LastSession && it->second.Session == lastSession) {
+            plan.LastSession = plan.Tracks.back().Start;
+        }
+    }
     return MakeRawTrack(std::move(plan));
 }
 

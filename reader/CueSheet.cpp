@@ -5,17 +5,26 @@
 // of a file belong to the track of the first of them (those before the first
 // mark to the track of that mark), each of its track's size, so a file may
 // hold tracks of several sector sizes. PREGAP and POSTGAP stand for sectors
-// that are in no file and are left out.
+// that are in no file and are left out. "REM SESSION nn" puts the tracks
+// after it into session nn; "REM LEAD-OUT mm:ss:ff" marks where the session's
+// lead-out begins in the current file.
 //
-// The disc served is the first data track from its INDEX 01 up to the first
-// mark of a later track in the same file, or to the end of that file; when
-// the next FILE line follows before any such mark and that file's first mark
-// (if any) is of the same track, the track goes on from the start of that
-// file.
+// A data track is served from its INDEX 01 up to the first mark of a later
+// track in the same file, or to the end of that file; when the next FILE line
+// follows before any such mark and that file's first mark (if any) is of the
+// same track, the track goes on from the start of that file. When the first
+// session holds the last data track, the disc served is the first data track
+// alone. Else every data track is served at its disc address: the sheet's
+// files follow one another on the disc with the PREGAP and POSTGAP sectors
+// between them, track 1's INDEX 01 at address 0, and the first track of a new
+// session begins (INDEX 01) 11,400 sectors (lead-out, lead-in and pregap)
+// after the end of the session before (its REM LEAD-OUT, else the first mark
+// of the new session), unless its place in the files is later still.
 
 #include <array>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "reader/ImageFile.h"
@@ -77,6 +86,7 @@ struct SheetFile {
 struct SheetTrack {
     int Number;
     const TrackMode* Mode;
+    int Session = 1;
     int LastIndex = -1;
     bool HasIndex1 = false;
 };
@@ -89,13 +99,29 @@ struct Event {
     int Index = 0;
     uint64_t Frame = 0;
     uint64_t Byte = 0;  // where the mark lies in its file
+    // Sectors in no file that come before it: the POSTGAP of the track
+    // before, and the PREGAP of its own track.
+    uint64_t Postgap = 0;
+    uint64_t Pregap = 0;
+};
+
+// A REM LEAD-OUT line: at Frame of the file named last, after the first
+// After events.
+struct LeadOut {
+    size_t After;
+    uint64_t Frame;
 };
 
 struct Sheet {
     std::vector<SheetFile> Files;
     std::vector<SheetTrack> Tracks;
     std::vector<Event> Events;
+    std::vector<LeadOut> LeadOuts;
 };
+
+// Sectors between the end of a session's last track and the INDEX 01 of the
+// next session's first track: its lead-out, the next lead-in, the pregap.
+constexpr uint64_t SessionGap = 6750 + 4500 + 150;
 
 std::string Upper(std::string_view word) {
     std::string upper(word);
@@ -159,7 +185,7 @@ private:
     }
 
     // A time mm:ss:ff as a count of frames.
-    uint64_t Time(const std::string& word) const {
+    std::optional<uint64_t> TimeIn(const std::string& word) const {
         const size_t first = word.find(':');
         const size_t second = first == std::string::npos ? first : word.find(':', first + 1);
         if (second != std::string::npos) {
@@ -169,7 +195,32 @@ private:
             const auto frames = Number(std::string_view(word).substr(second + 1), 2, 74);
             if (minutes && seconds && frames) return (*minutes * 60 + *seconds) * 75 + *frames;
         }
+        return std::nullopt;
+    }
+
+    uint64_t Time(const std::string& word) const {
+        if (const auto frames = TimeIn(word)) return *frames;
         Fail("bad time " + Quoted(word));
+    }
+
+    // The comments that say where sessions begin and end; any other is
+    // a comment only.
+    void ParseRemark(const std::vector<std::string>& words) {
+        if (words.size() < 3) return;
+        const std::string what = Upper(words[1]);
+        if (what == "SESSION") {
+            if (const auto number = Number(words[2], 2, 99)) session_ = static_cast<int>(*number);
+        } else if (what == "LEAD-OUT" && !sheet_.Files.empty()) {
+            if (const auto frame = TimeIn(words[2])) {
+                sheet_.LeadOuts.push_back({sheet_.Events.size(), *frame});
+            }
+        }
+    }
+
+    void PushEvent(Event event) {
+        event.Postgap = std::exchange(postgap_, 0);
+        event.Pregap = std::exchange(pregap_, 0);
+        sheet_.Events.push_back(event);
     }
 
     void Expect(const std::vector<std::string>& words, size_t low, size_t high) const {
@@ -182,6 +233,7 @@ private:
     void ParseLine(const std::vector<std::string>& words) {
         if (words.empty()) return;
         const std::string command = Upper(words[0]);
+        if (command == "REM") return ParseRemark(words);
         for (const std::string_view ignored : IgnoredCommands) {
             if (command == ignored) return;
         }
@@ -194,7 +246,8 @@ private:
             }
             if (found == nullptr) Fail("unknown file type " + Quoted(words[2]));
             sheet_.Files.push_back({words[1], found});
-            sheet_.Events.push_back({true, sheet_.Files.size() - 1});
+            PushEvent({true, sheet_.Files.size() - 1});
+            lastFrame_.reset();
         } else if (command == "TRACK") {
             Expect(words, 3, 3);
             if (sheet_.Files.empty()) Fail("TRACK before any FILE");
@@ -211,7 +264,7 @@ private:
                 if (mode == known.Name) found = &known;
             }
             if (found == nullptr) Fail("unknown track mode " + Quoted(words[2]));
-            sheet_.Tracks.push_back({static_cast<int>(*number), found});
+            sheet_.Tracks.push_back({static_cast<int>(*number), found, session_});
         } else if (command == "INDEX") {
             Expect(words, 3, 3);
             if (sheet_.Tracks.empty()) Fail("INDEX before any TRACK");
@@ -222,18 +275,18 @@ private:
             if (static_cast<int>(*index) <= track.LastIndex) Fail("index numbers out of order");
             if (*index > 1 && !track.HasIndex1) Fail("INDEX " + words[1] + " before INDEX 01");
             // Marks of a file only ever go forward, so the one above is the latest.
-            const Event& above = sheet_.Events.back();
-            if (!above.FileStart && above.Frame > frame) {
+            if (lastFrame_ && *lastFrame_ > frame) {
                 Fail("INDEX " + words[1] + " lies before the mark above it");
             }
+            lastFrame_ = frame;
             track.LastIndex = static_cast<int>(*index);
             track.HasIndex1 = track.HasIndex1 || *index == 1;
-            sheet_.Events.push_back({false, sheet_.Files.size() - 1, sheet_.Tracks.size() - 1,
-                                     static_cast<int>(*index), frame});
+            PushEvent({false, sheet_.Files.size() - 1, sheet_.Tracks.size() - 1,
+                       static_cast<int>(*index), frame});
         } else if (command == "PREGAP" || command == "POSTGAP") {
             Expect(words, 2, 2);
             if (sheet_.Tracks.empty()) Fail(command + " before any TRACK");
-            Time(words[1]);
+            (command == "PREGAP" ? pregap_ : postgap_) += Time(words[1]);
         } else {
             Fail("unknown command " + Quoted(words[0]));
         }
@@ -241,6 +294,10 @@ private:
 
     const std::string& path_;
     int line_ = 0;
+    int session_ = 1;
+    std::optional<uint64_t> lastFrame_;  // of the last mark of the file named last
+    uint64_t pregap_ = 0;                // PREGAP and POSTGAP sectors not yet placed
+    uint64_t postgap_ = 0;
     Sheet sheet_;
 };
 
@@ -260,15 +317,26 @@ void PlaceMarks(Sheet& sheet) {
     }
 }
 
+// Where the file named lies beside the sheet at path; subject names it in
+// errors.
+std::string Find(const std::string& path, const SheetFile& named, const std::string& subject) {
+    if (LeavesTheFolder(named.Name)) {
+        throw DiscError(path + ": " + subject + " lies outside the sheet's folder");
+    }
+    const auto found = FindBeside(path, named.Name);
+    if (!found) throw DiscError(path + ": " + subject + " not found");
+    return *found;
+}
+
+// The track's pieces, their files added to the plan.
 class TrackBuilder {
 public:
-    TrackBuilder(const std::string& path, const Sheet& sheet, size_t track)
-        : path_(path), sheet_(sheet), track_(track) {
-        plan_.Image = path;
-        plan_.Track = sheet.Tracks[track].Number;
+    TrackBuilder(const std::string& path, const Sheet& sheet, size_t track, TrackPlan& plan)
+        : path_(path), sheet_(sheet), track_(track), plan_(plan) {
+        built_.Number = sheet.Tracks[track].Number;
     }
 
-    TrackPlan Build() {
+    DataTrack Build() {
         size_t i = 0;
         while (sheet_.Events[i].FileStart || sheet_.Events[i].Track != track_ ||
                sheet_.Events[i].Index != 1) {
@@ -289,7 +357,7 @@ public:
             }
         }
         if (open_) EndPieceAtFileEnd();
-        return std::move(plan_);
+        return std::move(built_);
     }
 
 private:
@@ -297,31 +365,29 @@ private:
         const SheetFile& named = sheet_.Files[file];
         const TrackMode& mode = *sheet_.Tracks[track_].Mode;
         const std::string subject =
-            "track " + std::to_string(plan_.Track) + " file " + Quoted(named.Name);
+            "track " + std::to_string(built_.Number) + " file " + Quoted(named.Name);
         if (named.Type->Kind == FileKind::Audio) {
             throw DiscError(path_ + ": " + subject + " is " + std::string(named.Type->Name) +
                             ", which holds no " + std::string(mode.Name) + " sectors");
         }
-        const auto found = FindBeside(path_, named.Name);
-        if (!found) throw DiscError(path_ + ": " + subject + " not found");
-        plan_.Files.emplace_back(*found, named.Name);
+        plan_.Files.emplace_back(Find(path_, named, subject), named.Name, path_);
         TrackPiece piece;
         piece.File = plan_.Files.size() - 1;
         piece.Offset = byte;
         piece.Layout = {mode.Form, mode.Stride, named.Type->Kind == FileKind::Motorola};
-        plan_.Pieces.push_back(piece);
+        built_.Pieces.push_back(piece);
         open_ = true;
     }
 
     void EndPiece(uint64_t byte) {
-        TrackPiece& piece = plan_.Pieces.back();
+        TrackPiece& piece = built_.Pieces.back();
         piece.Sectors = (byte - piece.Offset) / piece.Layout.Stride;
         open_ = false;
     }
 
     void EndPieceAtFileEnd() {
         if (!open_) return;
-        TrackPiece& piece = plan_.Pieces.back();
+        TrackPiece& piece = built_.Pieces.back();
         piece.Sectors =
             SectorsToEnd(path_, plan_.Files[piece.File], piece.Offset, piece.Layout.Stride);
         open_ = false;
@@ -330,9 +396,113 @@ private:
     const std::string& path_;
     const Sheet& sheet_;
     size_t track_;
-    TrackPlan plan_;
+    TrackPlan& plan_;
+    DataTrack built_;
     bool open_ = false;
 };
+
+// The size of the data of a WAVE file: its "data" chunk's; nothing when the
+// file holds no such chunk.
+std::optional<uint64_t> WaveDataSize(const std::string& found, const std::string& subject,
+                                     const std::string& path) {
+    const ImageFile file(found, subject, path);
+    if (file.ReadAt(0, 4) != "RIFF" || file.ReadAt(8, 4) != "WAVE") return std::nullopt;
+    for (uint64_t at = 12; at + 8 <= file.Size();) {
+        const std::string header = file.ReadAt(at, 8);
+        uint64_t size = 0;
+        for (int i = 7; i >= 4; --i) size = size << 8 | static_cast<unsigned char>(header[i]);
+        if (header.starts_with("data")) return std::min(size, file.Size() - at - 8);
+        at += 8 + size + size % 2;
+    }
+    return std::nullopt;
+}
+
+// The sectors the sheet's file number holds: up to its last mark by the
+// sheet, then what the rest of the file holds in sectors of that mark's
+// track (of the track before, in a file without marks).
+uint64_t FileSectors(const std::string& path, const Sheet& sheet, size_t number) {
+    const Event* last = nullptr;
+    const Event* before = nullptr;
+    for (const Event& event : sheet.Events) {
+        if (event.FileStart || event.File > number) continue;
+        (event.File == number ? last : before) = &event;
+    }
+    const Event* mark = last != nullptr ? last : before;
+    const SheetTrack* track = mark != nullptr ? &sheet.Tracks[mark->Track] : nullptr;
+    const SheetFile& file = sheet.Files[number];
+    const std::string subject =
+        "track " + std::to_string(track ? track->Number : 1) + " file " + Quoted(file.Name);
+    const std::string found = Find(path, file, subject);
+    uint64_t size = 0;
+    if (file.Type->Kind == FileKind::Audio) {
+        const auto data =
+            file.Type->Name == "WAVE" ? WaveDataSize(found, file.Name, path) : std::nullopt;
+        if (!data) {
+            throw DiscError(path + ": " + subject + " is " + std::string(file.Type->Name) +
+                            ", whose sectors are not counted, so where the later session "
+                            "begins is not known");
+        }
+        size = *data;
+    } else {
+        size = ImageFile(found, file.Name, path).Size();
+    }
+    const uint64_t stride = track ? track->Mode->Stride : 2352;
+    if (last == nullptr) return size / stride;
+    return last->Frame + (size > last->Byte ? (size - last->Byte) / stride : 0);
+}
+
+// The disc address of the INDEX 01 of every track, counted as a drive would
+// report it: the files one after the other, PREGAP and POSTGAP sectors
+// between them, and the gap between sessions.
+std::vector<uint64_t> DiscAddresses(const std::string& path, const Sheet& sheet) {
+    std::vector<int64_t> address(sheet.Tracks.size(), 0);
+    std::vector<bool> begun(sheet.Tracks.size(), false);
+    int64_t base = 0;  // where the current file begins, less the sectors in no file
+    int64_t gap = 0;   // the sectors in no file so far
+    std::optional<size_t> file;
+    std::optional<int64_t> leadOut;           // of the current session, where the sheet gives it
+    std::optional<int64_t> endOfLastSession;  // until the INDEX 01 of the session's first track
+    int session = sheet.Tracks.front().Session;
+    size_t leadOuts = 0;
+    for (size_t i = 0; i < sheet.Events.size(); ++i) {
+        for (; leadOuts < sheet.LeadOuts.size() && sheet.LeadOuts[leadOuts].After <= i;
+             ++leadOuts) {
+            leadOut = base + static_cast<int64_t>(sheet.LeadOuts[leadOuts].Frame) + gap;
+        }
+        const Event& event = sheet.Events[i];
+        gap += static_cast<int64_t>(event.Postgap + event.Pregap);
+        if (event.FileStart) {
+            if (file) base += static_cast<int64_t>(FileSectors(path, sheet, *file));
+            file = event.File;
+            continue;
+        }
+        int64_t counted = base + static_cast<int64_t>(event.Frame) + gap;
+        const SheetTrack& track = sheet.Tracks[event.Track];
+        if (!begun[event.Track]) {
+            begun[event.Track] = true;
+            if (track.Session != session) {
+                session = track.Session;
+                endOfLastSession =
+                    leadOut ? *leadOut : counted - static_cast<int64_t>(event.Pregap);
+                leadOut.reset();
+            }
+        }
+        if (event.Index != 1) continue;
+        if (endOfLastSession) {
+            const int64_t first = *endOfLastSession + static_cast<int64_t>(SessionGap);
+            if (counted < first) {
+                gap += first - counted;
+                counted = first;
+            }
+            endOfLastSession.reset();
+        }
+        address[event.Track] = counted;
+    }
+    std::vector<uint64_t> placed;
+    for (const int64_t at : address)
+        placed.push_back(static_cast<uint64_t>(std::max<int64_t>(at - address.front(), 0)));
+    return placed;
+}
 
 }  // namespace
 
@@ -345,11 +515,28 @@ std::unique_ptr<Disc> OpenCueSheet(const std::string& path) {
             throw DiscError(path + ": track " + std::to_string(track.Number) + " has no INDEX 01");
         }
     }
-    size_t data = 0;
-    while (data < sheet.Tracks.size() && !sheet.Tracks[data].Mode->Data) ++data;
-    if (data == sheet.Tracks.size()) throw DiscError(path + ": no data track");
+    std::vector<size_t> data;
+    for (size_t t = 0; t < sheet.Tracks.size(); ++t) {
+        if (sheet.Tracks[t].Mode->Data) data.push_back(t);
+    }
+    if (data.empty()) throw DiscError(path + ": no data track");
     PlaceMarks(sheet);
-    return MakeRawTrack(TrackBuilder(path, sheet, data).Build());
+    TrackPlan plan;
+    plan.Image = path;
+    const int lastSession = sheet.Tracks[data.back()].Session;
+    if (lastSession == sheet.Tracks.front().Session) {
+        plan.Tracks.push_back(TrackBuilder(path, sheet, data.front(), plan).Build());
+        return MakeRawTrack(std::move(plan));
+    }
+    const std::vector<uint64_t> addresses = DiscAddresses(path, sheet);
+    for (const size_t t : data) {
+        plan.Tracks.push_back(TrackBuilder(path, sheet, t, plan).Build());
+        plan.Tracks.back().Start = addresses[t];
+        if (!plan.LastSession && sheet.Tracks[t].Session == lastSession) {
+            plan.LastSession = addresses[t];
+        }
+    }
+    return MakeRawTrack(std::move(plan));
 }
 
 }  // namespace kelvar

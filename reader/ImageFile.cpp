@@ -13,13 +13,16 @@
 
 #include "reader/Disc.h"
 #include "reader/MessageText.h"
+#include "reader/OpenInput.h"
 
 namespace kelvar {
 namespace {
 
-bool IsRegularFile(const std::string& path) {
+// Whether path names something that is no folder. A FIFO or a device found
+// so is refused when it is opened, with what it is.
+bool IsFileOfAnyKind(const std::string& path) {
     struct stat status;
-    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    return stat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
 }
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
@@ -38,7 +41,7 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 std::optional<std::string> FindEntry(const std::string& folder, const std::string& part) {
     const std::string exact = folder + "/" + part;
     struct stat status;
-    if (lstat(exact.c_str(), &status) == 0 || part == "." || part == "..") return exact;
+    if (lstat(exact.c_str(), &status) == 0 || part == ".") return exact;
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr) return std::nullopt;
     std::vector<std::string> matches;
@@ -57,7 +60,7 @@ std::optional<std::string> FindParts(std::string folder, const std::vector<std::
         if (!found) return std::nullopt;
         folder = std::move(*found);
     }
-    if (!IsRegularFile(folder)) return std::nullopt;
+    if (!IsFileOfAnyKind(folder)) return std::nullopt;
     return folder;
 }
 
@@ -70,25 +73,34 @@ size_t ExtensionStart(const std::string& path) {
     return dot != std::string::npos && dot > nameStart ? dot : std::string::npos;
 }
 
+// The folders and the file name of a name as a sheet gives it ("/" or "\\"
+// between them, a leading drive letter dropped), without empty parts.
+std::vector<std::string> NameParts(std::string name) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    const bool drive =
+        name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]));
+    std::vector<std::string> parts;
+    size_t start = drive ? 2 : 0;
+    while (start <= name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos) end = name.size();
+        if (end > start) parts.push_back(name.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
 }  // namespace
 
-ImageFile::ImageFile(const std::string& path, std::string shown) : shown_(std::move(shown)) {
-    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) throw DiscError(shown_ + ": " + std::strerror(errno));
-    struct stat status;
-    std::string wrong;
-    if (fstat(fd_, &status) != 0) {
-        wrong = std::strerror(errno);
-    } else if (S_ISDIR(status.st_mode)) {
-        wrong = std::strerror(EISDIR);
-    } else if (!S_ISREG(status.st_mode)) {
-        wrong = "not a regular file";
-    }
-    if (!wrong.empty()) {
-        close(fd_);
-        throw DiscError(shown_ + ": " + wrong);
-    }
-    size_ = static_cast<uint64_t>(status.st_size);
+ImageFile::ImageFile(const std::string& path, std::string shown) : ImageFile(path, shown, shown) {}
+
+ImageFile::ImageFile(const std::string& path, std::string shown, const std::string& sheet)
+    : shown_(std::move(shown)),
+      subject_(sheet == shown_ ? shown_ : sheet + ": file " + Quoted(shown_)) {
+    const OpenedInput opened = OpenInput(path, InputKind::RegularFile);
+    if (opened.Fd < 0) throw DiscError(subject_ + ": " + opened.Reason);
+    fd_ = opened.Fd;
+    size_ = static_cast<uint64_t>(opened.Status.st_size);
     // The reader goes through a track front to back; a deeper read-ahead
     // keeps the disk ahead of it.
     posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -99,7 +111,10 @@ ImageFile::~ImageFile() {
 }
 
 ImageFile::ImageFile(ImageFile&& other) noexcept
-    : fd_(other.fd_), size_(other.size_), shown_(std::move(other.shown_)) {
+    : fd_(other.fd_),
+      size_(other.size_),
+      shown_(std::move(other.shown_)),
+      subject_(std::move(other.subject_)) {
     other.fd_ = -1;
 }
 
@@ -117,7 +132,7 @@ size_t ReadFully(int fd, uint64_t offset, char* buffer, size_t count, const std:
 }
 
 size_t ImageFile::ReadAt(uint64_t offset, char* buffer, size_t count) const {
-    return ReadFully(fd_, offset, buffer, count, shown_);
+    return ReadFully(fd_, offset, buffer, count, subject_);
 }
 
 std::string ImageFile::ReadAt(uint64_t offset, size_t count) const {
@@ -139,24 +154,19 @@ std::optional<std::string> FindBeside(const std::string& sheet, const std::strin
     if (const size_t slash = sheet.rfind('/'); slash != std::string::npos) {
         folder = slash == 0 ? "/" : sheet.substr(0, slash);
     }
-    std::string relative = name;
-    std::replace(relative.begin(), relative.end(), '\\', '/');
-    const bool drive = relative.size() >= 2 && relative[1] == ':' &&
-                       std::isalpha(static_cast<unsigned char>(relative[0]));
-    std::vector<std::string> parts;
-    size_t start = drive ? 2 : 0;
-    while (start <= relative.size()) {
-        size_t end = relative.find('/', start);
-        if (end == std::string::npos) end = relative.size();
-        if (end > start) parts.push_back(relative.substr(start, end - start));
-        start = end + 1;
-    }
+    if (LeavesTheFolder(name)) return std::nullopt;
+    const std::vector<std::string> parts = NameParts(name);
     // A name of the machine the sheet was made on (C:\Rips\Disc\game.bin)
     // is looked for beside the sheet with ever fewer of its leading folders.
     for (size_t first = 0; first < parts.size(); ++first) {
         if (auto found = FindParts(folder, {parts.begin() + first, parts.end()})) return found;
     }
     return std::nullopt;
+}
+
+bool LeavesTheFolder(const std::string& name) {
+    const std::vector<std::string> parts = NameParts(name);
+    return std::find(parts.begin(), parts.end(), "..") != parts.end();
 }
 
 std::string Quoted(std::string_view text) { return "\"" + EscapedText(text, "\"\\") + "\""; }

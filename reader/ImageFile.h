@@ -21,9 +21,12 @@ size_t ReadFully(int fd, uint64_t offset, char* buffer, size_t count, const std:
 // A regular file open for reading. Closes it when destroyed.
 class ImageFile {
 public:
-    // Opens path. Throws DiscError "<shown>: <reason>" when it cannot be opened
-    // or is not a regular file.
+    // Opens path without waiting on it (OpenInput). Throws DiscError
+    // "<shown>: <reason>" when it cannot be opened or is not a regular file.
     ImageFile(const std::string& path, std::string shown);
+    // The same for a file that the sheet or descriptor at sheet names as
+    // shown; its messages then read "<sheet>: file "<shown>": <reason>".
+    ImageFile(const std::string& path, std::string shown, const std::string& sheet);
     ~ImageFile();
     ImageFile(ImageFile&& other) noexcept;
     ImageFile& operator=(ImageFile&&) = delete;
@@ -41,9 +44,10 @@ public:
     std::string ReadAt(uint64_t offset, size_t count) const;
 
 private:
-    int fd_;
-    uint64_t size_;
+    int fd_ = -1;
+    uint64_t size_ = 0;
     std::string shown_;
+    std::string subject_;  // what its messages begin with
 };
 
 // The whole of a sheet or descriptor at path. Throws DiscError
@@ -56,9 +60,14 @@ std::string ReadDescriptor(const std::string& path, const std::string& what, siz
 // absolute or drive-letter name too is taken beside the sheet), then with
 // ever fewer of its leading folders down to the bare file name; each part
 // matched without regard to ASCII letter case where the exact name is missing
-// (the first in byte order when several match). Nothing when no regular file
-// matches.
+// (the first in byte order when several match). Nothing when nothing but
+// folders matches.
 std::optional<std::string> FindBeside(const std::string& sheet, const std::string& name);
+
+// Whether name, as a sheet or descriptor names a file, climbs out of the
+// sheet's folder: a ".." among its parts ("/" or "\" between them). Such a
+// name is refused, not looked for; FindBeside finds nothing for it.
+bool LeavesTheFolder(const std::string& name);
 
 // text as a message shows a name taken from an image: in double quotes, with
 // well-formed UTF-8 characters as they are and every other byte (control

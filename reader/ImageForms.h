@@ -2,8 +2,9 @@
 
 // The readers of the forms a disc image is kept in besides plain sectors.
 // Each opens the image at path (the sheet or descriptor, or the image file
-// itself), finds the first data track and serves it as the disc. Each throws
-// DiscError with a text that begins with path and says what is wrong.
+// itself), finds its data tracks and their sessions and serves the disc as
+// RawTrack.h says. Each throws DiscError with a text that begins with path
+// and says what is wrong.
 
 #include <memory>
 #include <string>

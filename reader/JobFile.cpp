@@ -1,11 +1,12 @@
 #include "reader/JobFile.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <limits>
+
+#include "reader/OpenInput.h"
 
 namespace kelvar {
 namespace {
@@ -73,8 +74,9 @@ std::vector<JobLine> ParseJobFile(std::string_view text, std::string_view fileNa
 }
 
 std::vector<JobLine> ReadJobFile(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw JobFileError(path + ": " + std::strerror(errno));
+    const OpenedInput opened = OpenInput(path, InputKind::FileOrBlockDevice);
+    if (opened.Fd < 0) throw JobFileError(path + ": " + opened.Reason);
+    const int fd = opened.Fd;
     std::string text;
     char buffer[65536];
     for (;;) {

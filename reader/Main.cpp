@@ -1,5 +1,6 @@
 // kelvar, the sector reader: carries out the lines of a job file against the
-// disc named by KELVAR_DISC (or /dev/cdrom), or checks that the disc opens.
+// disc named by KELVAR_DISC (or /dev/cdrom), or checks that the disc holds an
+// ISO 9660 volume.
 
 #include <signal.h>
 
@@ -13,9 +14,11 @@
 
 #include "reader/Disc.h"
 #include "reader/JobFile.h"
+#include "reader/MessageText.h"
 #include "reader/RunJobs.h"
 #include "reader/SafeName.h"
 #include "reader/TargetFile.h"
+#include "reader/VolumeDescriptors.h"
 
 namespace {
 
@@ -38,23 +41,37 @@ constexpr char Usage[] =
     "KELVAR_DISC, else /dev/cdrom: a plain image (.iso) or device, or raw\n"
     "sectors described by a .cue, .ccd, .mds or .nrg file.\n"
     "\n"
-    "  --check    open the disc; exit 0 if it opens, else 2\n"
+    "  --check    exit 0 if the disc holds an ISO 9660 volume, else 2 and why\n"
     "  --help     show this text\n"
     "  --version  show the version\n"
     "\n"
     "Exit status: 0 when every line was done, 1 when a line failed, 2 for a job\n"
     "file that cannot be read or holds a malformed line, or a wrong command line.\n";
 
-void Report(const std::string& text) { std::fprintf(stderr, "kelvar: %s\n", text.c_str()); }
+// Writes one line "kelvar: <text>" to standard error. Whatever an image or
+// sheet put into the text (a path, a name, a section of a descriptor) reaches
+// the terminal as printable UTF-8, its other bytes written as \xNN; a text
+// that is already so stays as it is.
+void Report(const std::string& text) {
+    std::fprintf(stderr, "kelvar: %s\n", kelvar::EscapedText(text).c_str());
+}
 
 std::string DiscPath() {
     const char* named = std::getenv("KELVAR_DISC");
     return named != nullptr && *named != '\0' ? named : "/dev/cdrom";
 }
 
+// Opens the disc and looks for its primary volume descriptor; says in one
+// line what it found instead.
 int Check() {
+    const std::string path = DiscPath();
     try {
-        kelvar::OpenDisc(DiscPath());
+        const auto disc = kelvar::OpenDisc(path);
+        if (const auto why = kelvar::WhyNoIsoVolume(*disc)) {
+            // A read error of the image names the image already.
+            Report(why->starts_with(path + ": ") ? *why : path + ": " + *why);
+            return StatusUsage;
+        }
         return 0;
     } catch (const kelvar::DiscError& error) {
         Report(error.what());
@@ -103,7 +120,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc == 2 && first == "--version") {
-        std::puts("kelvar 1.0");
+        std::puts("kelvar " ORBLIS_VERSION);
         return 0;
     }
     if (argc == 2 && first == "--check") return Check();

@@ -14,11 +14,16 @@
 // low byte of a 32-bit field, start address) or ETN2 (32 bytes: 64-bit
 // offset and length, then the same).
 //
-// The disc served is the first track, in the order of the chunks, whose mode
-// code is a data mode.
+// Each session has its DAO or ETN chunk (and its SINF). The disc served is
+// the first track, in the order of the chunks, whose mode code is a data mode
+// when the first session holds the last data; else every data track at its
+// start address (an ETN entry's, or the cue point of its index 1 in the CUES
+// or CUEX chunk before its DAO chunk), with the descriptors of the first data
+// track of the last session that holds one.
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "reader/ByteFields.h"
 #include "reader/ImageFile.h"
@@ -59,6 +64,9 @@ public:
         ReadChunks();
         const ByteFields chunks(bytes_, path_, "descriptor");
         uint64_t at = 0;
+        size_t session = 0;
+        std::optional<ByteFields> cues;
+        bool cuesWide = false;
         for (int count = 0; at + 8 <= chunks.Size(); ++count) {
             if (count == MaxChunks)
                 throw chunks.Error("holds more than " + std::to_string(MaxChunks) + " chunks");
@@ -68,20 +76,34 @@ public:
                 chunks.Slice(at + 8, length), path_,
                 "chunk " + std::string(id) + " at byte " + std::to_string(base_ + at));
             if (id == "END!") break;
-            std::optional<TrackPiece> found;
-            if (id == "DAOI" || id == "DAOX") found = FromDao(data, id == "DAOX");
-            if (id == "ETNF" || id == "ETN2") found = FromEtn(data, id == "ETN2");
-            if (found) {
-                TrackPlan plan;
-                plan.Image = path_;
-                plan.Track = track_;
-                plan.Files.emplace_back(path_, path_);
-                plan.Pieces.push_back(*found);
-                return plan;
+            if (id == "CUES" || id == "CUEX") {
+                cues.emplace(data);
+                cuesWide = id == "CUEX";
             }
+            if (id == "DAOI" || id == "DAOX") {
+                FromDao(data, id == "DAOX", session++, cues ? &*cues : nullptr, cuesWide);
+            }
+            if (id == "ETNF" || id == "ETN2") FromEtn(data, id == "ETN2", session++);
             at += 8 + length;
         }
-        throw DiscError(path_ + ": no data track");
+        if (found_.empty()) throw DiscError(path_ + ": no data track");
+
+        TrackPlan plan;
+        plan.Image = path_;
+        plan.Files.emplace_back(path_, path_);
+        const size_t lastSession = found_.back().Session;
+        if (lastSession == 0) found_.resize(1);
+        for (const Found& track : found_) {
+            if (lastSession > 0 && !track.Start) {
+                throw DiscError(path_ + ": no cue point gives where track " +
+                                std::to_string(track.Number) + " begins");
+            }
+            plan.Tracks.push_back({track.Number, track.Start.value_or(0), {track.Piece}});
+            if (lastSession > 0 && !plan.LastSession && track.Session == lastSession) {
+                plan.LastSession = *track.Start;
+            }
+        }
+        return plan;
     }
 
 private:
@@ -137,7 +159,10 @@ private:
         return piece;
     }
 
-    std::optional<TrackPiece> FromDao(const ByteFields& data, bool wide) {
+    // The data tracks of a DAOI or DAOX chunk, placed by the cue points of
+    // the chunk before it.
+    void FromDao(const ByteFields& data, bool wide, size_t session, const ByteFields* cues,
+                 bool cuesWide) {
         const uint64_t entry = wide ? 42 : 30;
         if (data.Size() < DaoHeaderSize) throw data.Error("is shorter than its header");
         const uint8_t first = data.U8(20);
@@ -155,12 +180,31 @@ private:
             }
             const uint64_t start = wide ? data.Be64(at + 26) : data.Be32(at + 22);
             const uint64_t end = wide ? data.Be64(at + 34) : data.Be32(at + 26);
-            return Piece(data, mode, start, end);
+            const std::optional<uint64_t> address =
+                cues ? CuePoint(*cues, cuesWide, track_) : std::nullopt;
+            found_.push_back({track_, Piece(data, mode, start, end), address, session});
+        }
+    }
+
+    // Where a cue chunk puts index 1 of track number: the cue points are 8
+    // bytes each, the track and index numbers in BCD at bytes 1 and 2, then
+    // the address (CUEX: a 32-bit LBA at byte 4; CUES: minutes, seconds and
+    // frames at bytes 5 to 7, counting the 150 sectors before LBA 0).
+    static std::optional<uint64_t> CuePoint(const ByteFields& cues, bool wide, int number) {
+        const auto bcd = static_cast<uint8_t>(number / 10 << 4 | number % 10);
+        for (uint64_t at = 0; at + 8 <= cues.Size(); at += 8) {
+            if (cues.U8(at + 1) != bcd || cues.U8(at + 2) != 1) continue;
+            const int64_t lba = wide ? static_cast<int32_t>(cues.Be32(at + 4))
+                                     : (int64_t{cues.U8(at + 5)} * 60 + cues.U8(at + 6)) * 75 +
+                                           cues.U8(at + 7) - 150;
+            if (lba < 0) return std::nullopt;
+            return static_cast<uint64_t>(lba);
         }
         return std::nullopt;
     }
 
-    std::optional<TrackPiece> FromEtn(const ByteFields& data, bool wide) {
+    // The data tracks of an ETNF or ETN2 chunk, each with its start address.
+    void FromEtn(const ByteFields& data, bool wide, size_t session) {
         const uint64_t entry = wide ? 32 : 20;
         for (uint64_t at = 0; at + entry <= data.Size(); at += entry) {
             ++etnTracks_;
@@ -170,10 +214,18 @@ private:
             const ModeCode& mode = Mode(data, data.U8(at + (wide ? 19 : 11)));
             if (!mode.Data) continue;
             if (length > UINT64_MAX - start) throw data.Error("gives a track past any image");
-            return Piece(data, mode, start, start + length);
+            const uint64_t address = data.Be32(at + (wide ? 20 : 12));
+            found_.push_back({track_, Piece(data, mode, start, start + length), address, session});
         }
-        return std::nullopt;
     }
+
+    // A data track found in the chunks.
+    struct Found {
+        int Number;
+        TrackPiece Piece;
+        std::optional<uint64_t> Start;  // its start address, where the chunks give it
+        size_t Session;                 // counted from 0, one for each DAO or ETN chunk
+    };
 
     const std::string& path_;
     const ImageFile& file_;
@@ -181,6 +233,7 @@ private:
     uint64_t base_ = 0;  // where the chunks begin in the image
     int track_ = 1;
     int etnTracks_ = 0;
+    std::vector<Found> found_;
 };
 
 }  // namespace

@@ -1,7 +1,6 @@
 // A disc kept as plain 2048-byte sectors: an .iso file of any size, or a block
 // device such as /dev/cdrom, whose size the kernel reports.
 
-#include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -12,6 +11,7 @@
 
 #include "reader/Disc.h"
 #include "reader/ImageFile.h"
+#include "reader/OpenInput.h"
 
 namespace kelvar {
 namespace {
@@ -46,26 +46,17 @@ private:
 }  // namespace
 
 std::unique_ptr<Disc> OpenPlainImage(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw DiscError(path + ": " + std::strerror(errno));
-    const auto fail = [&](const std::string& reason) {
+    const OpenedInput opened = OpenInput(path, InputKind::FileOrBlockDevice);
+    if (opened.Fd < 0) throw DiscError(path + ": " + opened.Reason);
+    const int fd = opened.Fd;
+    uint64_t size = static_cast<uint64_t>(opened.Status.st_size);
+    // Only a file with holes is worth asking where they are, once per copy.
+    const bool sparse = S_ISREG(opened.Status.st_mode) &&
+                        static_cast<uint64_t>(opened.Status.st_blocks) * 512 < size;
+    if (S_ISBLK(opened.Status.st_mode) && ioctl(fd, BLKGETSIZE64, &size) != 0) {
+        const int error = errno;
         close(fd);
-        throw DiscError(path + ": " + reason);
-    };
-    struct stat status;
-    if (fstat(fd, &status) != 0) fail(std::strerror(errno));
-    uint64_t size = 0;
-    bool sparse = false;
-    if (S_ISREG(status.st_mode)) {
-        size = static_cast<uint64_t>(status.st_size);
-        // Only a file with holes is worth asking where they are, once per copy.
-        sparse = static_cast<uint64_t>(status.st_blocks) * 512 < size;
-    } else if (S_ISBLK(status.st_mode)) {
-        if (ioctl(fd, BLKGETSIZE64, &size) != 0) fail(std::strerror(errno));
-    } else if (S_ISDIR(status.st_mode)) {
-        fail(std::strerror(EISDIR));
-    } else {
-        fail("not a disc image or block device");
+        throw DiscError(path + ": " + std::strerror(error));
     }
     return std::make_unique<PlainImage>(path, fd, size, sparse);
 }

@@ -20,7 +20,7 @@ std::unique_ptr<Disc> OpenRawSectors(const std::string& path) {
     TrackPiece piece;
     piece.Layout = {SectorForm::Raw, stride, false};
     piece.Sectors = SectorsToEnd(path, file, 0, stride);
-    plan.Pieces.push_back(piece);
+    plan.Tracks.push_back({1, 0, {piece}});
     return MakeRawTrack(std::move(plan));
 }
 

@@ -1,7 +1,10 @@
 #include "reader/RawTrack.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+
+#include "reader/VolumeDescriptors.h"
 
 namespace kelvar {
 namespace {
@@ -10,6 +13,9 @@ constexpr uint64_t BlockSize = 2048;
 // Raw sectors read with one pread: enough to keep system calls rare, small
 // enough (about 600 KiB) to stay in the processor's caches.
 constexpr uint64_t BatchSectors = 256;
+// What a browser reads of the volume descriptors: blocks 16 to 18, the last
+// being where most discs begin their path table.
+constexpr uint64_t MinDescriptorBlocks = 3;
 constexpr char Sync[12] = {0,      '\xFF', '\xFF', '\xFF', '\xFF', '\xFF',
                            '\xFF', '\xFF', '\xFF', '\xFF', '\xFF', 0};
 // The subheader's submode byte marks form 2 with bit 5.
@@ -50,15 +56,26 @@ const char* UserData(const char* sector, SectorForm form, uint64_t block) {
         block, std::string("has mode byte 0x") + digits[mode >> 4] + digits[mode & 15]));
 }
 
+// Where one piece lies among the disc's sectors.
+struct Span {
+    uint64_t First = 0;  // the sector number of the piece's first sector
+    const TrackPiece* Piece = nullptr;
+};
+
 class RawTrack final : public Disc {
 public:
     explicit RawTrack(TrackPlan plan) : plan_(std::move(plan)) {
-        uint64_t first = 0;
-        for (const TrackPiece& piece : plan_.Pieces) {
-            firstSector_.push_back(first);
-            first += piece.Sectors;
+        const bool discWide = plan_.LastSession.has_value();
+        for (const DataTrack& track : plan_.Tracks) {
+            uint64_t first = discWide ? track.Start : 0;
+            for (const TrackPiece& piece : track.Pieces) {
+                spans_.push_back({first, &piece});
+                first += piece.Sectors;
+            }
+            sectors_ = std::max(sectors_, first);
+            if (!discWide) break;
         }
-        sectors_ = first;
+        if (discWide) FindDescriptors(*plan_.LastSession);
     }
 
     uint64_t Size() const override { return sectors_ * BlockSize; }
@@ -69,7 +86,18 @@ public:
         size_t done = 0;
         while (done < count) {
             const uint64_t at = offset + done;
-            const size_t got = ReadWithinPiece(at, buffer + done, count - done);
+            uint64_t source = at;
+            uint64_t limit = count - done;
+            if (descriptorsEnd_ > 0) {
+                const uint64_t sector = at / BlockSize;
+                if (sector < FirstDescriptorBlock) {
+                    limit = std::min(limit, FirstDescriptorBlock * BlockSize - at);
+                } else if (sector < descriptorsEnd_) {
+                    source = at + *plan_.LastSession * BlockSize;
+                    limit = std::min(limit, descriptorsEnd_ * BlockSize - at);
+                }
+            }
+            const size_t got = ReadWithinPiece(source, buffer + done, static_cast<size_t>(limit));
             // The file has become shorter than it was when it was opened.
             if (got == 0) break;
             done += got;
@@ -78,8 +106,8 @@ public:
     }
 
     std::optional<PlainSpan> Plain() const override {
-        if (plan_.Pieces.size() != 1) return std::nullopt;
-        const TrackPiece& piece = plan_.Pieces.front();
+        if (spans_.size() != 1 || plan_.LastSession) return std::nullopt;
+        const TrackPiece& piece = *spans_.front().Piece;
         if (piece.Layout.Form != SectorForm::UserData || piece.Layout.Stride != BlockSize ||
             piece.Layout.Swapped) {
             return std::nullopt;
@@ -88,17 +116,39 @@ public:
     }
 
 private:
+    // Counts the volume descriptors of the session whose first data track
+    // begins at sector first: they are served from block 16 on.
+    void FindDescriptors(uint64_t first) {
+        const DescriptorSet set = WalkDescriptors(
+            [&](uint64_t block) {
+                std::string bytes(BlockSize, '\0');
+                try {
+                    bytes.resize(ReadWithinPiece(block * BlockSize, bytes.data(), bytes.size()));
+                } catch (const DiscError&) {
+                    bytes.clear();
+                }
+                return bytes;
+            },
+            first + FirstDescriptorBlock);
+        descriptorsEnd_ = FirstDescriptorBlock + std::max(set.Blocks, MinDescriptorBlocks);
+    }
+
     // Reads from disc byte at up to count bytes that lie in one piece.
     size_t ReadWithinPiece(uint64_t at, char* buffer, size_t count) {
         const uint64_t sector = at / BlockSize;
-        const size_t index =
-            static_cast<size_t>(std::upper_bound(firstSector_.begin(), firstSector_.end(), sector) -
-                                firstSector_.begin() - 1);
-        const TrackPiece& piece = plan_.Pieces[index];
+        const auto after =
+            std::upper_bound(spans_.begin(), spans_.end(), sector,
+                             [](uint64_t s, const Span& span) { return s < span.First; });
+        if (after == spans_.begin() || sector >= (after - 1)->First + (after - 1)->Piece->Sectors) {
+            throw DiscError(SectorError(sector, "lies in no data track"));
+        }
+        const size_t index = static_cast<size_t>(after - spans_.begin() - 1);
+        const Span& span = spans_[index];
+        const TrackPiece& piece = *span.Piece;
         const ImageFile& file = plan_.Files[piece.File];
-        const uint64_t pieceEnd = (firstSector_[index] + piece.Sectors) * BlockSize;
+        const uint64_t pieceEnd = (span.First + piece.Sectors) * BlockSize;
         count = static_cast<size_t>(std::min<uint64_t>(count, pieceEnd - at));
-        const uint64_t inPiece = sector - firstSector_[index];
+        const uint64_t inPiece = sector - span.First;
         const SectorLayout& layout = piece.Layout;
 
         if (layout.Form == SectorForm::UserData && layout.Stride == BlockSize && !layout.Swapped) {
@@ -107,8 +157,7 @@ private:
 
         const uint64_t lastSector = (at + count - 1) / BlockSize;
         const uint64_t wanted = std::min(lastSector - sector + 1, BatchSectors);
-        if (!(batchPiece_ == index && sector >= batchFirst_ &&
-              sector < batchFirst_ + batchCount_)) {
+        if (!(batchSpan_ == index && sector >= batchFirst_ && sector < batchFirst_ + batchCount_)) {
             LoadBatch(index, sector, wanted);
         }
         size_t done = 0;
@@ -126,28 +175,32 @@ private:
         return done;
     }
 
-    // Reads count sectors of piece index from sector on into the batch buffer;
+    // Reads count sectors of span index from sector on into the batch buffer;
     // fewer when the file has become shorter.
     void LoadBatch(size_t index, uint64_t sector, uint64_t count) {
-        const TrackPiece& piece = plan_.Pieces[index];
+        const Span& span = spans_[index];
+        const TrackPiece& piece = *span.Piece;
         const uint32_t stride = piece.Layout.Stride;
         batch_.resize(static_cast<size_t>(BatchSectors * stride));
-        const uint64_t offset = piece.Offset + (sector - firstSector_[index]) * stride;
+        const uint64_t offset = piece.Offset + (sector - span.First) * stride;
         const size_t got = plan_.Files[piece.File].ReadAt(offset, batch_.data(),
                                                           static_cast<size_t>(count * stride));
         if (piece.Layout.Swapped) {
             for (size_t i = 0; i + 1 < got; i += 2) std::swap(batch_[i], batch_[i + 1]);
         }
-        batchPiece_ = index;
+        batchSpan_ = index;
         batchFirst_ = sector;
         batchCount_ = got / stride;
     }
 
     TrackPlan plan_;
-    std::vector<uint64_t> firstSector_;  // the disc's sector number of each piece's first sector
-    uint64_t sectors_ = 0;
+    std::vector<Span> spans_;  // in the order of their sectors
+    uint64_t sectors_ = 0;     // the sectors the disc is served as, holes included
+    // With LastSession: blocks 16 up to this one are read from the last
+    // session's own descriptor blocks; 0 otherwise.
+    uint64_t descriptorsEnd_ = 0;
     std::vector<char> batch_;
-    size_t batchPiece_ = 0;
+    size_t batchSpan_ = SIZE_MAX;
     uint64_t batchFirst_ = 0;
     uint64_t batchCount_ = 0;
 };
@@ -183,21 +236,45 @@ uint64_t SectorsToEnd(const std::string& image, const ImageFile& file, uint64_t 
 }
 
 std::unique_ptr<Disc> MakeRawTrack(TrackPlan plan) {
-    std::erase_if(plan.Pieces, [](const TrackPiece& piece) { return piece.Sectors == 0; });
-    if (plan.Pieces.empty()) {
-        throw DiscError(plan.Image + ": track " + std::to_string(plan.Track) + " holds no sectors");
+    const std::string image = plan.Image;
+    const auto trackName = [](const DataTrack& track) {
+        return "track " + std::to_string(track.Number);
+    };
+    if (plan.Tracks.empty()) throw DiscError(image + ": no data track");
+    if (!plan.LastSession) plan.Tracks.resize(1);
+    const int last = plan.Tracks.back().Number;
+    for (DataTrack& track : plan.Tracks) {
+        std::erase_if(track.Pieces, [](const TrackPiece& piece) { return piece.Sectors == 0; });
     }
-    for (const TrackPiece& piece : plan.Pieces) {
-        const ImageFile& file = plan.Files.at(piece.File);
-        const uint64_t stride = piece.Layout.Stride;
-        const uint64_t held =
-            piece.Offset >= file.Size() ? 0 : (file.Size() - piece.Offset) / stride;
-        if (held < piece.Sectors) {
-            throw DiscError(
-                plan.Image + ": " + FileSubject(plan.Image, file) + " is truncated: track " +
-                std::to_string(plan.Track) + " needs " + std::to_string(piece.Sectors) +
-                " sectors of " + std::to_string(stride) + " bytes from byte " +
-                std::to_string(piece.Offset) + " but the file holds " + std::to_string(held));
+    std::erase_if(plan.Tracks, [](const DataTrack& track) { return track.Pieces.empty(); });
+    if (plan.Tracks.empty()) {
+        throw DiscError(image + ": track " + std::to_string(last) + " holds no sectors");
+    }
+    for (const DataTrack& track : plan.Tracks) {
+        for (const TrackPiece& piece : track.Pieces) {
+            const ImageFile& file = plan.Files.at(piece.File);
+            const uint64_t stride = piece.Layout.Stride;
+            const uint64_t held =
+                piece.Offset >= file.Size() ? 0 : (file.Size() - piece.Offset) / stride;
+            if (held < piece.Sectors) {
+                throw DiscError(
+                    image + ": " + FileSubject(image, file) + " is truncated: " + trackName(track) +
+                    " needs " + std::to_string(piece.Sectors) + " sectors of " +
+                    std::to_string(stride) + " bytes from byte " + std::to_string(piece.Offset) +
+                    " but the file holds " + std::to_string(held));
+            }
+        }
+    }
+    std::stable_sort(plan.Tracks.begin(), plan.Tracks.end(),
+                     [](const DataTrack& a, const DataTrack& b) { return a.Start < b.Start; });
+    for (size_t i = 0; plan.LastSession && i + 1 < plan.Tracks.size(); ++i) {
+        const DataTrack& track = plan.Tracks[i];
+        uint64_t end = track.Start;
+        for (const TrackPiece& piece : track.Pieces) end += piece.Sectors;
+        if (end > plan.Tracks[i + 1].Start) {
+            throw DiscError(image + ": " + trackName(plan.Tracks[i + 1]) + " begins at sector " +
+                            std::to_string(plan.Tracks[i + 1].Start) + ", inside " +
+                            trackName(track));
         }
     }
     return std::make_unique<RawTrack>(std::move(plan));

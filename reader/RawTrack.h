@@ -1,11 +1,23 @@
 #pragma once
 
-// The disc served from the sectors of one data track as a sheet or descriptor
+// The disc served from the sectors of its data tracks as a sheet or descriptor
 // places them: one or more runs of sectors ("pieces") in one or more files,
 // each sector 2048 bytes of user data alone, 2336 bytes of a mode 2 sector
 // after its sync and header, or the whole 2352-byte sector, each possibly
-// followed by subchannel bytes. Logical block b of the disc is sector b of the
-// track, counted over the pieces in order.
+// followed by subchannel bytes.
+//
+// A disc whose data lies in its first session is served as its first data
+// track alone: logical block b is sector b of that track, counted over its
+// pieces in order. A disc whose last session with data is a later one (a
+// CD-Extra: audio first, the data track in the second session) is served as a
+// drive serves it: block b is the sector at disc address b, in whichever data
+// track holds it, since the ISO 9660 tree of a later session counts its
+// blocks from the start of the disc; and the volume descriptors are those of
+// that last session, so blocks 16 to 18 (what a browser reads of the
+// descriptors, the path table that begins at block 18 of most discs
+// included) and on to the set's terminator are the blocks at the same places
+// from the start of its first data track. A block that lies in no data track
+// (audio, the gap between sessions) is an error for the read that reaches it.
 //
 // Reading a raw sector takes its user data from where the header's mode byte
 // puts it (byte 16 for mode 1, byte 24 for mode 2 form 1, after the 8-byte
@@ -15,6 +27,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,18 +64,33 @@ struct TrackPiece {
     SectorLayout Layout;
 };
 
-// Everything a sheet or descriptor says about the data track it serves.
+// One data track: its pieces in order, and where it begins on the disc.
+struct DataTrack {
+    int Number = 1;  // the number of the track, for messages
+    // The disc address of its first sector (its INDEX 01); used when the
+    // disc is served at its disc addresses.
+    uint64_t Start = 0;
+    std::vector<TrackPiece> Pieces;
+};
+
+// Everything a sheet or descriptor says about the data it serves.
 struct TrackPlan {
     std::string Image;  // the image's path as given, for messages
-    int Track = 1;      // the number of the track, for messages
     std::vector<ImageFile> Files;
-    std::vector<TrackPiece> Pieces;
+    // The first data track alone, or, with LastSession, every data track of
+    // the disc.
+    std::vector<DataTrack> Tracks;
+    // The disc address where the first data track of the last session with
+    // data begins, when that session is a later one: the disc is then served
+    // at its disc addresses.
+    std::optional<uint64_t> LastSession;
 };
 
 // The disc of the plan. Throws DiscError when a piece does not lie whole in
 // its file ("<image>: file "<name>" is truncated: track 1 needs 331 sectors of
-// 2352 bytes from byte 0 but the file holds 330") or the track holds no
-// sectors ("<image>: track 1 holds no sectors").
+// 2352 bytes from byte 0 but the file holds 330"), when the track holds no
+// sectors ("<image>: track 1 holds no sectors"; with LastSession, when no
+// track holds any), or when two tracks would share a disc address.
 std::unique_ptr<Disc> MakeRawTrack(TrackPlan plan);
 
 // The whole sectors of stride bytes from offset to the end of file. Throws

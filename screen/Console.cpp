@@ -3,16 +3,13 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "screen/ShiftJis.h"
+#include "model/ShiftJis.h"
 
 namespace orblis {
 
 namespace {
 
 constexpr unsigned char FormFeed = 0x0C;
-constexpr int WhiteColour = 7;
-
-// A byte that starts a double-width character when another byte follows it.
 
 Cell BlankCell(uint8_t colour) { return Cell{' ', 0, CellPart::Single, colour}; }
 
@@ -20,7 +17,7 @@ Cell BlankCell(uint8_t colour) { return Cell{' ', 0, CellPart::Single, colour}; 
 
 Console::Console() {
     for (auto& row : cells_) {
-        std::fill(std::begin(row), std::end(row), BlankCell(WhiteColour));
+        std::fill(std::begin(row), std::end(row), BlankCell(TextColour));
     }
 }
 
@@ -191,7 +188,7 @@ void Console::ScrollWindowUp() {
 }
 
 void Console::BlankRow(int row) {
-    std::fill(std::begin(cells_[row - 1]), std::end(cells_[row - 1]), BlankCell(WhiteColour));
+    std::fill(std::begin(cells_[row - 1]), std::end(cells_[row - 1]), BlankCell(TextColour));
 }
 
 void Console::Clear() {

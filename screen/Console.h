@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "screen/Layout.h"
+
 namespace orblis {
 
 // Which part of a character a cell holds.
@@ -26,7 +28,7 @@ struct Cell {
     unsigned char Byte1 = ' ';  // the character's byte, or the lead byte
     unsigned char Byte2 = 0;    // the trail byte of a double-width character (Lead and Trail cells)
     CellPart Part = CellPart::Single;
-    uint8_t Colour = 7;  // colour code 0-15
+    uint8_t Colour = TextColour;  // colour code 0-15
 
     bool operator==(const Cell&) const = default;
 };
@@ -99,7 +101,7 @@ private:
     Cell cells_[Rows][Columns];
     int cursorRow_ = 1;
     int cursorColumn_ = 1;
-    int colour_ = 7;
+    int colour_ = TextColour;
     int windowTop_ = 1;
     int windowBottom_ = 24;
     std::function<void()> stepHook_;

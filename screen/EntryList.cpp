@@ -3,26 +3,17 @@
 #include <algorithm>
 #include <string>
 
+#include "model/ShiftJis.h"
+#include "model/Texts.h"
 #include "screen/Frame.h"
-#include "screen/ShiftJis.h"
-#include "screen/Texts.h"
+#include "screen/Layout.h"
 
 namespace orblis {
 
 namespace {
 
-constexpr int FieldColour = 7;  // header fields, tag marks, blank list rows
-constexpr int BarColour = 15;   // the bottom bar
-constexpr int FileColour = 2;
-constexpr int CursorFileColour = 10;
-
-constexpr int FirstListRow = 7;  // screen row of page row 1
-constexpr int LabelWidth = 32;
-constexpr int HeaderFieldWidth = 55;
 constexpr int NameWidth = 49;
 constexpr int NameKept = 46;  // bytes of a longer name kept before " * "
-constexpr int LastRowColumn = 79;
-constexpr int MessageColumn = 4;
 constexpr int FailureLineWidth = 64;
 
 // The first limit bytes of text, all of it when shorter. When the cut falls
@@ -57,9 +48,9 @@ std::string NameField(std::string_view name) {
     return field;
 }
 
-int RowColour(int16_t flags, bool cursorRow) {
-    const int colour = cursorRow ? CursorFileColour : FileColour;
-    return (flags & FlagDirectory) ? colour + 1 : colour;
+// The cursor bar is the row's colour reversed.
+int RowColour(const DirEntry& entry, bool cursorRow) {
+    return (IsFile(entry) ? FileColour : FrameColour) + (cursorRow ? Reversed : 0);
 }
 
 void WriteField(Console& console, int row, int column, std::string_view mask, int64_t value) {
@@ -68,10 +59,10 @@ void WriteField(Console& console, int row, int column, std::string_view mask, in
 }
 
 void BlankedField(Console& console, int row, std::string_view text) {
-    console.SetColour(FieldColour);
-    console.MoveCursor(row, 3);
-    console.WriteText(std::string(HeaderFieldWidth, ' '));
-    console.MoveCursor(row, 3);
+    console.SetColour(TextColour);
+    console.MoveCursor(row, FieldColumn);
+    console.WriteText(std::string(FieldWidth, ' '));
+    console.MoveCursor(row, FieldColumn);
     console.WriteData(text);
 }
 
@@ -88,38 +79,38 @@ void RedrawScreen(Console& console, const BrowserState& state, const EntryTable&
 }
 
 void DrawVolumeLabel(Console& console, const BrowserState& state) {
-    BlankedField(console, 3, CutText(state.VolumeLabel, LabelWidth));
+    BlankedField(console, LabelRow, CutText(state.VolumeLabel, LabelWidth));
 }
 
 void DrawCurrentPath(Console& console, const BrowserState& state) {
-    BlankedField(console, 5, CutText(state.CurrentPath, HeaderFieldWidth));
+    BlankedField(console, PathRow, CutText(state.CurrentPath, FieldWidth));
 }
 
 void DrawFileTotals(Console& console, const BrowserState& state) {
-    console.SetColour(FieldColour);
-    WriteField(console, 3, 59, "#########", state.FileBytes);
-    WriteField(console, 3, 72, "######", state.FileCount);
+    console.SetColour(TextColour);
+    WriteField(console, LabelRow, TotalBytesColumn, "#########", state.FileBytes);
+    WriteField(console, LabelRow, TotalCountColumn, "######", state.FileCount);
 }
 
 void DrawTagTotals(Console& console, const BrowserState& state) {
-    console.SetColour(FieldColour);
-    WriteField(console, 5, 59, "#########", state.TaggedBytes);
-    WriteField(console, 5, 72, "######", state.TaggedCount);
+    console.SetColour(TextColour);
+    WriteField(console, PathRow, TotalBytesColumn, "#########", state.TaggedBytes);
+    WriteField(console, PathRow, TotalCountColumn, "######", state.TaggedCount);
 }
 
 void DrawPageIndicator(Console& console, const BrowserState& state) {
     console.SetColour(BarColour);
-    WriteField(console, 25, 68, "###", state.CurrentPage);
-    WriteField(console, 25, 72, "###", state.PageCount);
+    WriteField(console, BarRow, PageColumn, "###", state.CurrentPage);
+    WriteField(console, BarRow, PageCountColumn, "###", state.PageCount);
 }
 
 void DrawPage(Console& console, const BrowserState& state, const EntryTable& table) {
     for (int r = 1; r <= PageRows; ++r) {
-        console.MoveCursor(r + FirstListRow - 1, 2);
+        console.MoveCursor(ScreenRowOf(r), TagMarkColumn);
         ClearRow(console);
     }
     for (int r = 1; r <= PageRows; ++r) {
-        const int i = state.CurrentPage * PageRows + r - PageRows;
+        const int i = FirstIndexOfPage(state.CurrentPage) + r - 1;
         if (i > state.EntryCount) {
             break;
         }
@@ -129,15 +120,15 @@ void DrawPage(Console& console, const BrowserState& state, const EntryTable& tab
 
 void DrawRow(Console& console, const BrowserState& state, const EntryTable& table, int r, int i) {
     const DirEntry& entry = table[i];
-    const int row = r + FirstListRow - 1;
-    console.MoveCursor(row, 2);
+    const int row = ScreenRowOf(r);
+    console.MoveCursor(row, TagMarkColumn);
     ClearRow(console);
     DrawTagMark(console, table, i);
-    console.SetColour(RowColour(entry.EntryFlags, r == state.CursorRow));
-    console.MoveCursor(row, 4);
+    console.SetColour(RowColour(entry, r == state.CursorRow));
+    console.MoveCursor(row, NameColumn);
     console.WriteData(NameField(entry.EntryName));
-    console.MoveCursor(row, 53);
-    if (entry.EntryFlags > 1) {
+    console.MoveCursor(row, SizeColumn);
+    if (!IsFile(entry)) {
         console.WriteText(DirectoryField);
     } else {
         console.WriteNumberField("######### ", int64_t(entry.EntrySize));
@@ -145,39 +136,39 @@ void DrawRow(Console& console, const BrowserState& state, const EntryTable& tabl
     // A size of ten digits or more pushes the stamp to the right; what would
     // pass column 79 is left off, so the border stays and the row never runs
     // on into the next one.
-    const int room = LastRowColumn + 1 - console.CursorColumn();
+    const int room = LastListColumn + 1 - console.CursorColumn();
     if (room > 0) {
         console.WriteData(CutText(entry.EntryStamp, size_t(room)));
     }
-    console.MoveCursor(std::nullopt, LastRowColumn + 1);
+    console.MoveCursor(std::nullopt, LastListColumn + 1);
 }
 
 void ClearRow(Console& console) {
-    console.MoveCursor(std::nullopt, 2);
-    console.SetColour(FieldColour);
-    console.WriteText(std::string(LastRowColumn - 1, ' '));
+    console.MoveCursor(std::nullopt, TagMarkColumn);
+    console.SetColour(TextColour);
+    console.WriteText(std::string(LastListColumn - TagMarkColumn + 1, ' '));
 }
 
 void DrawTagMark(Console& console, const EntryTable& table, int i) {
-    console.MoveCursor(std::nullopt, 2);
-    console.SetColour(FieldColour);
-    console.WriteText((table[i].EntryFlags & FlagTagged) ? TagMark : std::string_view("  "));
+    console.MoveCursor(std::nullopt, TagMarkColumn);
+    console.SetColour(TextColour);
+    console.WriteText(IsTagged(table[i]) ? TagMark : std::string_view("  "));
 }
 
 void DrawMessage(Console& console, std::string_view text) {
-    console.MoveCursor(25, MessageColumn);
+    console.MoveCursor(BarRow, MessageColumn);
     console.SetColour(BarColour);
     console.WriteText(text);
 }
 
 void ClearMessage(Console& console, int count) {
-    console.MoveCursor(25, MessageColumn);
+    console.MoveCursor(BarRow, MessageColumn);
     console.SetColour(BarColour);
     console.WriteText(std::string(size_t(std::max(count, 0)), ' '));
 }
 
 void DrawFailureLine(Console& console, std::string_view line) {
-    console.MoveCursor(25, MessageColumn);
+    console.MoveCursor(BarRow, MessageColumn);
     console.SetColour(BarColour);
     console.WriteData(CutText(line, FailureLineWidth));
 }

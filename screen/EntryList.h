@@ -5,7 +5,7 @@
 // the page indicator, and RedrawScreen, the order in which the whole screen is
 // drawn. These steps read the program state and never change it.
 
-#include "catalogue/BrowserState.h"
+#include "model/BrowserState.h"
 #include "screen/Console.h"
 
 namespace orblis {

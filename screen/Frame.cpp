@@ -2,17 +2,12 @@
 
 #include <string>
 
-#include "screen/Texts.h"
+#include "model/Texts.h"
+#include "screen/Layout.h"
 
 namespace orblis {
 
 namespace {
-
-constexpr int FrameColour = 3;
-constexpr int HeadingColour = 6;
-constexpr int ColonColour = 7;
-constexpr int KeyColour = 15;
-constexpr int BusyColour = 14;
 
 // The line-drawing characters of the frame.
 constexpr char Cross = '\x8F';
@@ -42,8 +37,8 @@ void Write(Console& console, int colour, std::string_view text) {
 }
 
 void HelpItem(Console& console, std::string_view key, std::string_view text) {
-    Write(console, KeyColour, key);
-    Write(console, ColonColour, ":");
+    Write(console, BarColour, key);
+    Write(console, TextColour, ":");
     Write(console, FrameColour, text);
 }
 
@@ -52,11 +47,11 @@ void TotalsRow(Console& console, int row) {
     console.SetColour(FrameColour);
     console.MoveCursor(row, 1);
     Line(console, Vertical);
-    console.MoveCursor(row, 58);
+    console.MoveCursor(row, TotalBytesColumn - 1);
     Line(console, Vertical);
-    console.MoveCursor(row, 68);
+    console.MoveCursor(row, TotalBytesColumn + 9);
     console.WriteText(UnitBytes);
-    console.MoveCursor(row, 78);
+    console.MoveCursor(row, TotalCountColumn + 6);
     console.WriteText(UnitCount);
     Line(console, Vertical);
 }
@@ -64,7 +59,7 @@ void TotalsRow(Console& console, int row) {
 }  // namespace
 
 void DrawFrame(Console& console) {
-    console.MoveCursor(1, 1);
+    console.MoveCursor(HelpRow, ReturnItemColumn);
     HelpItem(console, HelpReturnKey, HelpReturnText);
     HelpItem(console, HelpBsKey, HelpBsText);
     HelpItem(console, HelpCopyKey, HelpCopyText);
@@ -86,9 +81,9 @@ void DrawFrame(Console& console) {
     Lines(console, Horizontal, 12);
     Line(console, CornerTopRight);
 
-    TotalsRow(console, 3);
+    TotalsRow(console, LabelRow);
 
-    console.MoveCursor(4, 1);
+    console.MoveCursor(LabelRow + 1, 1);
     Line(console, TeeRight);
     Line(console, Horizontal);
     Write(console, HeadingColour, HeadingPath);
@@ -101,9 +96,9 @@ void DrawFrame(Console& console) {
     Lines(console, Horizontal, 16);
     Line(console, TeeLeft);
 
-    TotalsRow(console, 5);
+    TotalsRow(console, PathRow);
 
-    console.MoveCursor(6, 1);
+    console.MoveCursor(PathRow + 1, 1);
     Line(console, TeeRight);
     Lines(console, Horizontal, 2);
     Write(console, HeadingColour, HeadingFileName);
@@ -117,10 +112,10 @@ void DrawFrame(Console& console) {
     Lines(console, Horizontal, 3);
     Line(console, TeeLeft);
 
-    for (int row = 7; row <= 24; ++row) {
+    for (int row = FirstListRow; row <= LastListRow; ++row) {
         console.MoveCursor(row, 1);
         Line(console, Vertical);
-        console.MoveCursor(row, 80);
+        console.MoveCursor(row, Console::Columns);
         Line(console, Vertical);
     }
 
@@ -128,40 +123,40 @@ void DrawFrame(Console& console) {
 }
 
 void DrawBottomBar(Console& console) {
-    console.SetScrollWindow(1, 24);
+    console.SetScrollWindow(1, BarRow - 1);
     console.SetColour(FrameColour);
-    console.MoveCursor(25, 1);
+    console.MoveCursor(BarRow, 1);
     Line(console, CornerBottomLeft);
     Line(console, TeeLeft);
-    console.MoveCursor(25, 79);
+    console.MoveCursor(BarRow, Console::Columns - 1);
     Line(console, TeeRight);
     Line(console, CornerBottomRight);
-    console.SetScrollWindow(1, 25);
-    console.SetColour(KeyColour);
-    console.MoveCursor(25, 3);
+    console.SetScrollWindow(1, BarRow);
+    console.SetColour(BarColour);
+    console.MoveCursor(BarRow, 3);
     console.WriteText(std::string(68, ' '));
     console.WriteText(PageBarTail);
 }
 
 void DrawBusyReturnItem(Console& console) {
-    console.MoveCursor(1, 1);
+    console.MoveCursor(HelpRow, ReturnItemColumn);
     Write(console, BusyColour, BusyReturn);
 }
 
 void DrawBusyBsItem(Console& console) {
-    console.MoveCursor(1, 26);
+    console.MoveCursor(HelpRow, BsItemColumn);
     Write(console, BusyColour, BusyBs);
 }
 
 void DrawBusyCopyItem(Console& console) {
-    console.MoveCursor(1, 47);
+    console.MoveCursor(HelpRow, CopyItemColumn);
     Write(console, BusyColour, BusyCopy);
 }
 
 void DrawCopyItem(Console& console) {
-    console.MoveCursor(1, 47);
-    Write(console, KeyColour, HelpCopyKey);
-    Write(console, ColonColour, ":");
+    console.MoveCursor(HelpRow, CopyItemColumn);
+    Write(console, BarColour, HelpCopyKey);
+    Write(console, TextColour, ":");
     Write(console, FrameColour, HelpCopyWord);
 }
 

@@ -15,6 +15,8 @@ struct MoveCase {
     int To;  // entry under the cursor after it
 };
 
+void PrintTo(const MoveCase& c, std::ostream* out) { *out << c.Name; }
+
 // The order of each group follows the directory sizes that make it matter.
 const MoveCase MoveCases[] = {
     {"Down5", 5, 1, CursorDown, false, 2},

@@ -117,7 +117,7 @@ TEST(HandleKey, RollUpPagesWhereQQuitsAndFunctionKey3IsNotEquals) {
     t.Load(MakeDirectory(40));
     HandleKey(t.P, "\0Q"s);
     EXPECT_EQ(t.P.State.CurrentPage, 2);
-    EXPECT_EQ(t.P.State.KeyText, "Q");
+    EXPECT_TRUE(t.Files.Exists("orblis$.tmp")) << "roll up quit";
 
     HandleKey(t.P, "=");
     EXPECT_EQ(t.P.State.CurrentPage, 2);
@@ -211,7 +211,7 @@ TEST(HandleKey, EmptyListingStillTakesBsAndTheYenKey) {
     t.P.State.CurrentPath = ":\\SUB\\";
     t.Load({});
     const Console before = t.P.Screen;
-    // No ParentEntry to go up by: only the BS item is shown busy.
+    // No parent entry to go up by: only the BS item is shown busy.
     HandleKey(t.P, "\x08");
     EXPECT_EQ(ChangedRows(before, t.P.Screen), std::set<int>{1});
     EXPECT_EQ(ColourRow(t.P.Screen, 1).substr(25, 19), std::string(19, 'E'));

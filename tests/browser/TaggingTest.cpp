@@ -6,7 +6,7 @@
 namespace orblis::testing {
 namespace {
 
-// MakeDirectory(40): entries 1-3 are the SelfEntry, the ParentEntry and a
+// MakeDirectory(40): entries 1-3 are the self entry, the parent entry and a
 // subdirectory; files 4 to 40 of i x 100 bytes.
 constexpr int Files40 = 37;
 constexpr int64_t Bytes40 = 81400;
@@ -66,6 +66,8 @@ struct SpaceCase {
     int16_t FlagsAfter;  // of the entry the cursor stood on
     int To;
 };
+
+void PrintTo(const SpaceCase& c, std::ostream* out) { *out << c.Name; }
 
 const SpaceCase SpaceCases[] = {
     {"FileTaggedThenDown", 40, 4, 1, 5},        {"DirectoryOnlyDown", 40, 3, 2, 4},

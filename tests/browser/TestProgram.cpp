@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "model/Texts.h"
 #include "screen/EntryList.h"
-#include "screen/Texts.h"
 #include "tests/fixtures/ScreenText.h"
 
 namespace orblis::testing {
@@ -28,8 +28,8 @@ std::vector<DirEntry> MakeDirectory(int count) {
             entries.push_back(DirectoryEntry("SUB", 30));
         } else {
             std::string digits = std::to_string(i);
-            std::string name = "F" + std::string(4 - std::min<size_t>(4, digits.size()), '0') +
-                               digits + ".TXT;1";
+            std::string name =
+                "F" + std::string(4 - std::min<size_t>(4, digits.size()), '0') + digits + ".TXT;1";
             entries.push_back(FileEntry(name, 1000 + i, i * 100));
         }
     }
@@ -55,7 +55,7 @@ void TestProgram::Load(const std::vector<DirEntry>& entries) {
     s.FileBytes = 0;
     for (int i = 1; i <= s.EntryCount; ++i) {
         P.Table[i] = entries[i - 1];
-        if (entries[i - 1].EntryFlags < 2) {
+        if (IsFile(entries[i - 1])) {
             ++s.FileCount;
             s.FileBytes += entries[i - 1].EntrySize;
         }

@@ -10,14 +10,15 @@
 #include <vector>
 
 #include "catalogue/Program.h"
+#include "commands/Quit.h"
 #include "tests/fakes/Fakes.h"
 
 namespace orblis::testing {
 
 inline constexpr const char* TestStamp = "95-03-12 10:20:30";
 
-// Entry i of a directory of n entries made by MakeDirectory: 1 the SelfEntry,
-// 2 the ParentEntry, 3 the subdirectory "SUB\", then files "Fnnnn.TXT;1" of
+// Entry i of a directory of n entries made by MakeDirectory: 1 the self
+// entry, 2 the parent entry, 3 the subdirectory "SUB\", then files "Fnnnn.TXT;1" of
 // size i x 100 and extent 1000 + i.
 std::vector<DirEntry> MakeDirectory(int count);
 DirEntry FileEntry(std::string name, uint32_t extent, uint32_t size);
@@ -38,10 +39,11 @@ public:
     // The screen a whole redraw of the present state gives on a blank console.
     Console FreshScreen() const;
 
+    Console Screen;
     FakeFiles Files;
     ScriptedReader Reader{Files};
     FakeKeyboard Keys;
-    Program P{Files, Reader, Keys};
+    Program P{Screen, Files, Reader, Keys, ForcedStop};
 };
 
 // The cells (row, column) in which two consoles differ.

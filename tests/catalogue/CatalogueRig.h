@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "catalogue/Program.h"
+#include "commands/Quit.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/fixtures/IsoBuilder.h"
 
@@ -16,10 +17,20 @@ namespace orblis::testing {
 struct CatalogueRig {
     CatalogueRig() { Program.State.JobLeadNumber = 1; }
 
+    Console Screen;
     FakeFiles Files;
     ScriptedReader Reader{Files};
     FakeKeyboard Keys;
-    orblis::Program Program{Files, Reader, Keys};
+    orblis::Program Program{Screen, Files, Reader, Keys, ForcedStop};
+
+    // The one line of the job file as the reader takes it; after a load, the
+    // dump job of the directory loaded: its first byte on the disc (the first
+    // block x 2048) and the length that was asked for and decoded.
+    ReaderJob DumpJob() const {
+        std::vector<ReaderJob> jobs;
+        const int badLine = ParseJobFile(Files.Content("orblis$.tmp"), jobs);
+        return badLine == 0 && jobs.size() == 1 ? jobs[0] : ReaderJob{};
+    }
 };
 
 // One row of the EntryTable as the tests compare it.

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/DirectoryRecords.h"
-#include "screen/Texts.h"
+#include "model/Texts.h"
 #include "tests/catalogue/CatalogueRig.h"
 
 namespace orblis::testing {
@@ -233,8 +233,7 @@ TEST(DecodeDirectoryTest, DecodesDumpsIntoRows) {
         SCOPED_TRACE(c.Title);
         CatalogueRig rig;
         rig.Files.SetContent(DumpFileName, c.Dump);
-        rig.Program.State.DirLength = c.DirLength;
-        DecodeDirectory(rig.Program);
+        DecodeDirectory(rig.Program, c.DirLength);
         EXPECT_EQ(DecodedRows(rig.Program), c.Rows);
         EXPECT_EQ(rig.Program.State.FileCount, c.FileCount);
         EXPECT_EQ(rig.Program.State.FileBytes, c.FileBytes);
@@ -248,8 +247,7 @@ TEST(DecodeDirectoryTest, FillsTheStampText) {
                                            .Add(Record("OLD;1", 1, 1, 0, {95, 7, 14, 12, 30, 5}))
                                            .Add(Record("Y2K;1", 1, 1, 0, {100, 1, 1, 0, 0, 0}))
                                            .Build());
-    rig.Program.State.DirLength = 2048;
-    DecodeDirectory(rig.Program);
+    DecodeDirectory(rig.Program, 2048);
     ASSERT_EQ(rig.Program.State.EntryCount, 2);
     EXPECT_EQ(rig.Program.Table[1].EntryStamp, "95-07-14 12:30:05");
     EXPECT_EQ(rig.Program.Table[2].EntryStamp, "00-01-01 00:00:00");
@@ -281,8 +279,7 @@ TEST(DecodeDirectoryTest, StopsAfterRow4096) {
     }
     CatalogueRig rig;
     rig.Files.SetContent(DumpFileName, directory.Build());
-    rig.Program.State.DirLength = int64_t(directory.Blocks()) * 2048;
-    DecodeDirectory(rig.Program);
+    DecodeDirectory(rig.Program, int64_t(directory.Blocks()) * 2048);
     EXPECT_EQ(rig.Program.State.EntryCount, 4096);
     EXPECT_EQ(rig.Program.State.FileCount, 4096);
     EXPECT_EQ(rig.Program.State.FileBytes, 40960);
@@ -297,8 +294,7 @@ TEST(DecodeDirectoryTest, LeavesRowsPastTheListingAsTheyWere) {
     rig.Files.SetContent(
         DumpFileName,
         DirectoryBuilder().Add(SelfRecord(20, 2048)).Add(ParentRecord(20, 2048)).Build());
-    rig.Program.State.DirLength = 2048;
-    DecodeDirectory(rig.Program);
+    DecodeDirectory(rig.Program, 2048);
     EXPECT_EQ(rig.Program.State.EntryCount, 2);
     EXPECT_EQ(rig.Program.Table[3].EntryName, "EARLIER.TXT;1");
     EXPECT_EQ(rig.Program.Table[3].EntryFlags, FlagTagged);
@@ -309,16 +305,14 @@ TEST(DecodeDirectoryTest, LeavesRowsPastTheListingAsTheyWere) {
 TEST(DecodeDirectoryTest, AHugeDirLengthOverAShortDumpReadsLittle) {
     CatalogueRig rig;
     rig.Files.SetContent(DumpFileName, DirectoryBuilder().Add(Record("ONLY;1", 1, 1)).Build());
-    rig.Program.State.DirLength = int64_t(1) << 40;
-    DecodeDirectory(rig.Program);
+    DecodeDirectory(rig.Program, int64_t(1) << 40);
     EXPECT_EQ(rig.Program.State.EntryCount, 1);
     EXPECT_LE(rig.Files.LargestRead(), size_t(4096));
 }
 
 TEST(DecodeDirectoryTest, AMissingDumpIsCreatedEmptyAndDecodesNothing) {
     CatalogueRig rig;
-    rig.Program.State.DirLength = 2048;
-    DecodeDirectory(rig.Program);
+    DecodeDirectory(rig.Program, 2048);
     EXPECT_EQ(rig.Program.State.EntryCount, 0);
     EXPECT_TRUE(rig.Files.Exists(DumpFileName));
 }
@@ -326,9 +320,8 @@ TEST(DecodeDirectoryTest, AMissingDumpIsCreatedEmptyAndDecodesNothing) {
 TEST(DecodeDirectoryTest, AnUnreadableDumpIsAPlatformError) {
     CatalogueRig rig;
     rig.Files.FailOn(FakeFiles::Operation::Open, DumpFileName);
-    rig.Program.State.DirLength = 2048;
     try {
-        DecodeDirectory(rig.Program);
+        DecodeDirectory(rig.Program, 2048);
         FAIL() << "no error";
     } catch (const PlatformError& error) {
         EXPECT_STREQ(error.what(), "cannot open orblis$.dat: Permission denied");

@@ -75,9 +75,7 @@ TEST(RequestDumpTest, WritesOneJobLineAndRunsTheReaderFromRow1Column80) {
         cursorColumn = rig.Program.Screen.CursorColumn();
         jobFileAtRun = rig.Files.Content(JobFileName);
     };
-    rig.Program.State.ReadStart = 32808;
-    rig.Program.State.ReadLength = 4096;
-    RequestDump(rig.Program);
+    const Bytes failure = RequestDump(rig.Program, 32808, 4096);
 
     EXPECT_EQ(jobFileAtRun, " 1   32808   4096  orblis$.dat\r\n");
     EXPECT_EQ(cursorRow, 1);
@@ -87,18 +85,14 @@ TEST(RequestDumpTest, WritesOneJobLineAndRunsTheReaderFromRow1Column80) {
     EXPECT_EQ(rig.Files.OpenHandles(), 0);
     EXPECT_EQ(rig.Files.Content(JobFileName), jobFileAtRun);
     EXPECT_EQ(rig.Files.Content(DumpFileName), disc.substr(32808, 4096));
-    EXPECT_EQ(rig.Program.ReaderFailure, "");
+    EXPECT_EQ(failure, "");
 }
 
 TEST(RequestDumpTest, TwoJobsLeaveOnlyTheSecondLine) {
     CatalogueRig rig;
     rig.Reader.SetDisc(Bytes(100000, 'y'));
-    rig.Program.State.ReadStart = 32808;
-    rig.Program.State.ReadLength = 4096;
-    RequestDump(rig.Program);
-    rig.Program.State.DirExtent = 20;
-    rig.Program.State.ReadLength = 2048;
-    RequestDirectoryDump(rig.Program);
+    RequestDump(rig.Program, 32808, 4096);
+    RequestDirectoryDump(rig.Program, 20, 2048);
     EXPECT_EQ(rig.Files.Content(JobFileName), " 1   40960   2048  orblis$.dat\r\n");
     EXPECT_EQ(rig.Reader.Runs(), 2);
 }
@@ -126,16 +120,15 @@ TEST(RequestDumpTest, DirectoryAndRootDumpsComputeStartAndCountIn64Bits) {
     for (const DumpCase& c : cases) {
         SCOPED_TRACE(c.Title);
         CatalogueRig rig;
-        rig.Program.State.DirExtent = c.DirExtent;
-        rig.Program.State.RootBlocks = c.RootBlocks;
-        RequestRootDump(rig.Program);
-        EXPECT_EQ(rig.Program.State.ReadStart, c.ReadStart);
-        EXPECT_EQ(rig.Program.State.ReadLength, c.ReadLength);
+        RequestRootDump(rig.Program, c.DirExtent, c.RootBlocks);
+        EXPECT_EQ(rig.DumpJob().Start, c.ReadStart);
+        EXPECT_EQ(rig.DumpJob().Count, c.ReadLength);
         EXPECT_EQ(rig.Files.Content(JobFileName), c.JobFile);
     }
 }
 
-TEST(RunReaderTest, KeepsTheFirstFailureOfALoad) {
+// Each run gives its own line; a load shows the first (LoadListingTest).
+TEST(RunReaderTest, ReturnsTheFailureLineOfEachRun) {
     CatalogueRig rig;
     rig.Reader.SetOutcomeOfRun(1, ScriptedReader::Outcome::Fail,
                                "kelvar: /dev/cdrom: No medium found");
@@ -143,25 +136,21 @@ TEST(RunReaderTest, KeepsTheFirstFailureOfALoad) {
     rig.Files.SetContent(JobFileName, " 1   0   0  orblis$.dat\r\n");
 
     EXPECT_EQ(RunReader(rig.Program), "kelvar: /dev/cdrom: No medium found");
-    EXPECT_EQ(rig.Program.ReaderFailure, "kelvar: /dev/cdrom: No medium found");
     EXPECT_EQ(RunReader(rig.Program), "kelvar: second failure");
-    EXPECT_EQ(rig.Program.ReaderFailure, "kelvar: /dev/cdrom: No medium found");
     EXPECT_EQ(RunReader(rig.Program), "");
-    EXPECT_EQ(rig.Program.ReaderFailure, "kelvar: /dev/cdrom: No medium found");
 }
 
 TEST(RunReaderTest, AFailureWithoutAnErrorLineStillGetsOne) {
     CatalogueRig rig;
     rig.Reader.SetOutcome(ScriptedReader::Outcome::Fail, "");
     EXPECT_EQ(RunReader(rig.Program), "kelvar.exe: exit status 1");
-    EXPECT_EQ(rig.Program.ReaderFailure, "kelvar.exe: exit status 1");
 }
 
 TEST(RunReaderTest, AJobFileThatCannotBeWrittenIsAPlatformError) {
     CatalogueRig rig;
     rig.Files.FailOn(FakeFiles::Operation::Create, JobFileName, "Read-only file system");
     try {
-        RequestDump(rig.Program);
+        RequestDump(rig.Program, 0, 0);
         FAIL() << "no error";
     } catch (const PlatformError& error) {
         EXPECT_STREQ(error.what(), "cannot create orblis$.tmp: Read-only file system");

@@ -4,7 +4,7 @@
 #include "catalogue/Jobs.h"
 #include "catalogue/Navigation.h"
 #include "catalogue/StartUp.h"
-#include "screen/Texts.h"
+#include "model/Texts.h"
 #include "tests/catalogue/CatalogueRig.h"
 
 namespace orblis::testing {
@@ -102,12 +102,12 @@ TEST(NavigationTest, EntersThreeLevelsAndBacksOutWithBs) {
     ReturnKey(rig.Program);
     EXPECT_EQ(rig.Path(), ":\\DIR1\\DIR2\\DIR3\\");
     EXPECT_EQ(rig.Names(), (std::vector<Bytes>{Self, Parent, "DEEP.TXT;1"}));
-    EXPECT_EQ(rig.Program.State.DirExtent, 23u);
+    EXPECT_EQ(rig.DumpJob().Start, 23 * 2048);
 
     struct Step {
         int Cursor;
         Bytes Path;
-        uint32_t Extent;
+        int64_t Extent;
         Bytes JobFile;
     };
     const Step steps[] = {
@@ -120,7 +120,7 @@ TEST(NavigationTest, EntersThreeLevelsAndBacksOutWithBs) {
         rig.Cursor(step.Cursor);
         BsKey(rig.Program);
         EXPECT_EQ(rig.Path(), step.Path);
-        EXPECT_EQ(rig.Program.State.DirExtent, step.Extent);
+        EXPECT_EQ(rig.DumpJob().Start, step.Extent * 2048);
         EXPECT_EQ(rig.Files.Content(JobFileName), step.JobFile);
         EXPECT_EQ(rig.Program.State.CursorIndex, 1);
         EXPECT_EQ(rig.Program.State.CurrentPage, 1);
@@ -161,7 +161,7 @@ TEST(NavigationTest, ShowsTheBusyItemWhileTheReaderRuns) {
         rowOne = rig.Program.Screen.RowBytes(1);
         colour = rig.Program.Screen.At(1, 1).Colour;
     };
-    ReturnKey(rig.Program);  // on the ParentEntry
+    ReturnKey(rig.Program);  // on the parent entry
     EXPECT_EQ(rig.Path(), ":\\");
     EXPECT_EQ(rowOne.substr(0, BusyReturn.size()), BusyReturn);
     EXPECT_EQ(colour, 14);
@@ -179,8 +179,8 @@ TEST(NavigationTest, ReturnDoesNothingOnFilesTheSelfEntryAndTheRootsParent) {
         int16_t Flags;
     };
     const ReturnCase cases[] = {
-        {"the SelfEntry", 1, 6},
-        {"the ParentEntry at the root", 2, 10},
+        {"the self entry", 1, 6},
+        {"the parent entry at the root", 2, 10},
         {"a tagged file", 3, 1},
     };
     for (const ReturnCase& c : cases) {
@@ -211,12 +211,12 @@ TEST(NavigationTest, BsFindsTheParentEntryOffThePageShown) {
     EXPECT_EQ(rig.Program.State.PageCount, 2);
     BsKey(rig.Program);
     EXPECT_EQ(rig.Path(), ":\\" + Sonota + "\\");
-    EXPECT_EQ(rig.Program.State.DirExtent, 28u);
+    EXPECT_EQ(rig.DumpJob().Start, 28 * 2048);
     EXPECT_EQ(rig.Names(), (std::vector<Bytes>{Self, Parent, "BIG\\"}));
     // The 0x5C inside ソ is no separator: one more BS reaches the root.
     BsKey(rig.Program);
     EXPECT_EQ(rig.Path(), ":\\");
-    EXPECT_EQ(rig.Program.State.DirExtent, 20u);
+    EXPECT_EQ(rig.DumpJob().Start, 20 * 2048);
 }
 
 TEST(NavigationTest, BsWithoutAParentEntryOnlyHighlightsItsItem) {
@@ -293,7 +293,6 @@ TEST(NavigationTest, AFailedMoveShowsTheReadersLineAfterTheRedraw) {
     EXPECT_EQ(rig.Program.State.EntryCount, 6);
     const Bytes line = "kelvar: /dev/sr0: Input/output error";
     EXPECT_EQ(rig.Program.Screen.RowBytes(25).substr(3, line.size()), line);
-    EXPECT_EQ(rig.Program.ReaderFailure, "");
 
     rig.Reader.SetOutcome(ScriptedReader::Outcome::Serve);
     BsKey(rig.Program);

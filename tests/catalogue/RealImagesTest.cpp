@@ -10,7 +10,7 @@
 
 #include "catalogue/Navigation.h"
 #include "catalogue/StartUp.h"
-#include "screen/Texts.h"
+#include "model/Texts.h"
 #include "tests/catalogue/CatalogueRig.h"
 #include "tests/fixtures/RealImages.h"
 #include "tests/fixtures/TempDir.h"
@@ -51,7 +51,7 @@ void CheckLayout(const IsoOptions& options) {
     rig.Reader.SetDisc(ReadWhole(temp / "disc.iso"));
     StartUp(rig.Program);
     EXPECT_EQ(rig.Program.State.VolumeLabel, volume.VolumeId);
-    EXPECT_EQ(rig.Program.State.DirExtent, volume.RootExtent);
+    EXPECT_EQ(rig.DumpJob().Start, int64_t(volume.RootExtent) * 2048);
     EXPECT_EQ(DecodedRows(rig.Program), ExpectedRows(ReadDirectory(temp / "disc.iso", "/")));
     EXPECT_EQ(rig.Program.State.FileCount, 2);
     EXPECT_EQ(rig.Program.State.FileBytes, 58023);

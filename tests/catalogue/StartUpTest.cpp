@@ -3,7 +3,8 @@
 #include "catalogue/DirectoryRecords.h"
 #include "catalogue/Jobs.h"
 #include "catalogue/StartUp.h"
-#include "screen/Texts.h"
+#include "commands/Copy.h"
+#include "model/Texts.h"
 #include "tests/catalogue/CatalogueRig.h"
 
 namespace orblis::testing {
@@ -42,9 +43,8 @@ TEST(StartUpTest, ReadsTheVolumeAndShowsTheRoot) {
     EXPECT_EQ(rig.Files.Content(JobFileName), " 1   40960   2048  orblis$.dat\r\n");
     EXPECT_EQ(state.VolumeLabel, "TESTDISC" + Bytes(24, ' '));
     EXPECT_EQ(state.CurrentPath, ":\\");
-    EXPECT_EQ(state.DirExtent, 20u);
-    EXPECT_EQ(state.RootBlocks, 1);
-    EXPECT_EQ(state.DirLength, 2048);
+    EXPECT_EQ(rig.DumpJob().Start, 20 * 2048);
+    EXPECT_EQ(rig.DumpJob().Count, 1 * 2048);
     EXPECT_EQ(DecodedRows(rig.Program), (std::vector<RowSummary>{{6, Self, 20, 2048},
                                                                  {10, Parent, 20, 2048},
                                                                  {0, "A.TXT;1", 30, 1234},
@@ -74,9 +74,8 @@ TEST(StartUpTest, TakesTheRootFromThePrimaryDescriptorsRootRecord) {
     CatalogueRig rig;
     rig.Reader.SetDisc(image.Build());
     StartUp(rig.Program);
-    EXPECT_EQ(rig.Program.State.DirExtent, 25u);
-    EXPECT_EQ(rig.Program.State.RootBlocks, 2);
-    EXPECT_EQ(rig.Program.State.DirLength, 4096);
+    EXPECT_EQ(rig.DumpJob().Start, 25 * 2048);
+    EXPECT_EQ(rig.DumpJob().Count, 2 * 2048);
     EXPECT_EQ(rig.Files.Content(JobFileName), " 1   51200   4096  orblis$.dat\r\n");
     EXPECT_EQ(DecodedRows(rig.Program),
               (std::vector<RowSummary>{
@@ -92,8 +91,8 @@ TEST(StartUpTest, WithoutARootRecordTakesTheRootFromBlock18) {
     CatalogueRig rig;
     rig.Reader.SetDisc(image.Build());
     StartUp(rig.Program);
-    EXPECT_EQ(rig.Program.State.DirExtent, 30u);
-    EXPECT_EQ(rig.Program.State.RootBlocks, 1);
+    EXPECT_EQ(rig.DumpJob().Start, 30 * 2048);
+    EXPECT_EQ(rig.DumpJob().Count, 1 * 2048);
     EXPECT_EQ(rig.Files.Content(JobFileName), " 1   61440   2048  orblis$.dat\r\n");
     EXPECT_EQ(DecodedRows(rig.Program),
               (std::vector<RowSummary>{{6, Self, 30, 2048}, {0, "B18.TXT;1", 31, 3}}));
@@ -105,8 +104,7 @@ TEST(StartUpTest, ANegativeRootLengthFromBlock18AsksForANegativeCount) {
     CatalogueRig rig;
     rig.Reader.SetDisc(image.Build());
     StartUp(rig.Program);
-    EXPECT_EQ(rig.Program.State.RootBlocks, -1);
-    EXPECT_EQ(rig.Program.State.DirLength, -2048);
+    EXPECT_EQ(rig.DumpJob().Count, -1 * 2048);
     EXPECT_EQ(rig.Files.Content(JobFileName), " 1   40960  -2048  orblis$.dat\r\n");
     EXPECT_EQ(rig.Program.State.EntryCount, 0);
 }
@@ -117,9 +115,8 @@ TEST(StartUpTest, WithNoDumpAtAllReachesAnEmptyListing) {
     StartUp(rig.Program);
     const BrowserState& state = rig.Program.State;
     EXPECT_EQ(state.VolumeLabel, "");
-    EXPECT_EQ(state.DirExtent, 0u);
-    EXPECT_EQ(state.RootBlocks, 0);
-    EXPECT_EQ(state.DirLength, 0);
+    EXPECT_EQ(rig.DumpJob().Start, 0);
+    EXPECT_EQ(rig.DumpJob().Count, 0);
     EXPECT_EQ(state.EntryCount, 0);
     EXPECT_EQ(state.PageCount, 0);
     EXPECT_EQ(state.CurrentPage, 1);
@@ -163,8 +160,7 @@ TEST(LoadListingTest, CountsPagesOf18Rows) {
         for (int i = 0; i < entries; ++i) directory.Add(Record("F" + std::to_string(i), 1, 1));
         CatalogueRig rig;
         rig.Files.SetContent(DumpFileName, directory.Build());
-        rig.Program.State.DirLength = int64_t(directory.Blocks()) * 2048;
-        LoadListing(rig.Program);
+        LoadListing(rig.Program, int64_t(directory.Blocks()) * 2048, "");
         EXPECT_EQ(rig.Program.State.EntryCount, entries);
         EXPECT_EQ(rig.Program.State.PageCount, pages);
     }
@@ -183,8 +179,7 @@ TEST(LoadListingTest, ResetsTheViewAndTheTagsAndRecounts) {
     state.EntryCount = 50;
     rig.Program.Table[3].EntryFlags = FlagTagged;
     rig.Files.SetContent(DumpFileName, PlainRoot().Build());
-    state.DirLength = 2048;
-    LoadListing(rig.Program);
+    LoadListing(rig.Program, 2048, "");
     EXPECT_EQ(state.CurrentPage, 1);
     EXPECT_EQ(state.CursorIndex, 1);
     EXPECT_EQ(state.CursorRow, 1);
@@ -205,7 +200,6 @@ TEST(LoadListingTest, ShowsTheReaderFailureAfterTheRedrawOnce) {
     const Bytes line = "kelvar: /dev/sr0: Input/output error";
     EXPECT_EQ(rig.Program.Screen.RowBytes(25).substr(3, line.size()), line);
     EXPECT_EQ(rig.Program.Screen.At(25, 4).Colour, 15);
-    EXPECT_EQ(rig.Program.ReaderFailure, "");
 
     // The next load that goes well draws the bar without it.
     OpenDisc(rig.Program);
@@ -215,9 +209,15 @@ TEST(LoadListingTest, ShowsTheReaderFailureAfterTheRedrawOnce) {
 TEST(LoadListingTest, AFailedVolumeJobIsTheOneShown) {
     CatalogueRig rig;
     rig.Reader.SetDisc(PlainDisc());
+    StartUp(rig.Program);
+    // A copy of A.TXT;1 that fails first.
+    rig.Program.State.CursorIndex = 3;
+    rig.Program.State.CursorRow = 3;
+    rig.Reader.SetOutcomeOfRun(3, ScriptedReader::Outcome::Fail, "left over from a copy");
+    CopyFiles(rig.Program);
+    ASSERT_NE(rig.Program.Screen.RowBytes(25).find("left over"), Bytes::npos);
     rig.Reader.SetOutcome(ScriptedReader::Outcome::Fail, "kelvar: /dev/cdrom: No medium found");
-    rig.Reader.SetOutcomeOfRun(2, ScriptedReader::Outcome::Fail, "kelvar: later");
-    rig.Program.ReaderFailure = "left over from a copy";
+    rig.Reader.SetOutcomeOfRun(5, ScriptedReader::Outcome::Fail, "kelvar: later");
     OpenDisc(rig.Program);
     EXPECT_NE(rig.Program.Screen.RowBytes(25).find("kelvar: /dev/cdrom: No medium found"),
               Bytes::npos);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "catalogue/Navigation.h"
 #include "commands/Copy.h"
 #include "tests/browser/TestProgram.h"
 #include "tests/fixtures/ScreenText.h"
@@ -22,6 +23,15 @@ void TagThreeOnTwoPages(TestProgram& t) {
     }
     t.PlaceCursor(30);
     t.Files.ClearLog();
+}
+
+// A copy's failure line stands until the bar is drawn again; the next load
+// does not bring it back.
+void ExpectNoFailureLineAfterTheNextLoad(TestProgram& t) {
+    t.Reader.OnRun = nullptr;
+    t.Reader.SetOutcome(ScriptedReader::Outcome::Serve);
+    GoToRoot(t.P);
+    EXPECT_EQ(t.P.Screen.RowBytes(25).find("kelvar"), Bytes::npos);
 }
 
 TEST(CopyFiles, WritesOneJobLinePerTaggedFileInTableOrderAndRunsTheReaderOnce) {
@@ -52,7 +62,7 @@ TEST(CopyFiles, WritesOneJobLinePerTaggedFileInTableOrderAndRunsTheReaderOnce) {
     EXPECT_EQ(View(t.P), view);
     // The bar, the indicator and the help item are drawn back as they were.
     EXPECT_TRUE(SameCells(before, t.P.Screen));
-    EXPECT_TRUE(t.P.ReaderFailure.empty());
+    ExpectNoFailureLineAfterTheNextLoad(t);
 }
 
 TEST(CopyFiles, NothingTaggedCopiesTheFileUnderTheCursor) {
@@ -93,7 +103,7 @@ TEST(CopyFiles, AFailedJobShowsTheReadersLineOnTheBottomBar) {
     EXPECT_EQ(ColourRow(t.P.Screen, 25).substr(3, 37), std::string(37, 'F'));
     EXPECT_EQ(ChangedRows(before, t.P.Screen), std::set<int>{25});
     EXPECT_EQ(View(t.P), view);
-    EXPECT_TRUE(t.P.ReaderFailure.empty());
+    ExpectNoFailureLineAfterTheNextLoad(t);
 }
 
 TEST(CopyFiles, AForcedStopDuringTheRunEndsTheProgramAfterIt) {
@@ -108,7 +118,7 @@ TEST(CopyFiles, AForcedStopDuringTheRunEndsTheProgramAfterIt) {
 TEST(SelectedFiles, EmptyListingSelectsNothing) {
     TestProgram t;
     t.Load(MakeDirectory(5));
-    t.P.State.EntryCount = 0;  // row 1 still holds the SelfEntry, row 4 a file
+    t.P.State.EntryCount = 0;  // row 1 still holds the self entry, row 4 a file
     t.P.State.CursorIndex = 4;
     EXPECT_TRUE(SelectedFiles(t.P).empty());
 }

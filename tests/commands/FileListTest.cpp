@@ -2,7 +2,7 @@
 
 #include "browser/Tagging.h"
 #include "commands/FileList.h"
-#include "screen/Texts.h"
+#include "model/Texts.h"
 #include "tests/browser/TestProgram.h"
 
 namespace orblis::testing {
@@ -29,7 +29,9 @@ struct ListCase {
     Bytes After;
 };
 
-// The ListFile is only appended to; a DOS end-of-text byte near its end is
+void PrintTo(const ListCase& c, std::ostream* out) { *out << c.Name; }
+
+// The list file is only appended to; a DOS end-of-text byte near its end is
 // written over.
 const ListCase ListCases[] = {
     {"CreatedOnFirstUse", false, "", TwoLines},
@@ -126,7 +128,8 @@ TEST(WriteFileList, AForcedStopBetweenLinesEndsTheProgramKeepingTheLinesWritten)
     TestProgram t;
     TagTwo(t);
     StopOnceListed keys(t.Files);
-    Program p(t.Files, t.Reader, keys);
+    Console screen;
+    Program p(screen, t.Files, t.Reader, keys, ForcedStop);
     p.State = t.P.State;
     p.Table = t.P.Table;
     p.Screen = t.P.Screen;

@@ -2,7 +2,7 @@
 
 #include "browser/MainLoop.h"
 #include "commands/Quit.h"
-#include "screen/Texts.h"
+#include "model/Texts.h"
 #include "tests/browser/TestProgram.h"
 #include "tests/fixtures/ScreenText.h"
 
@@ -61,6 +61,8 @@ struct AnswerCase {
     std::vector<Bytes> Keys;  // read while the question is open
     int Outcome;              // 0 ends, 1 goes back to browsing, 2 ends forced
 };
+
+void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.Name; }
 
 const AnswerCase AnswerCases[] = {
     {"y", {"y"}, 0},
@@ -133,7 +135,7 @@ TEST_F(QuitTest, AWorkFileDeletedInTheShellEndsWithThePlatformError) {
     } catch (const PlatformError& error) {
         EXPECT_STREQ(error.what(), "cannot delete orblis$.tmp: No such file or directory");
     }
-    // The banner is not written; the DumpFile is still there.
+    // The banner is not written; the dump file is still there.
     EXPECT_EQ(RowText(t.P.Screen, 1), "");
     EXPECT_TRUE(t.Files.Exists("orblis$.dat"));
 }

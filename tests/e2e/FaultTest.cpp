@@ -27,6 +27,7 @@
 #include "tests/e2e/FaultChecks.h"
 #include "tests/e2e/OrblisRun.h"
 #include "tests/fixtures/HostileImages.h"
+#include "tests/fixtures/Unprivileged.h"
 
 namespace orblis::testing {
 namespace {
@@ -205,18 +206,27 @@ TEST_F(FaultTest, ADiskThatFillsUpFailsTheCopyAndKeepsTheFileOfThatName) {
 TEST_F(FaultTest, AWorkingDirectoryThatCannotBeWrittenEndsTheRunWithThePlatformError) {
     WriteFaultImage(image, 4096);
     std::vector<std::string> wrapper;
+    std::string program = ORBLIS_BINARY;
+    fs::permissions(dir.Path(), fs::perms(0755));
     if (::geteuid() == 0) {
         // Root may write anywhere: run as nobody, who may read the image and
-        // enter the scratch directory but not write the working directory.
+        // enter the scratch directory but not write the working directory,
+        // and who runs copies of the programs, side by side in the scratch
+        // directory, since the build tree may be closed to others.
         const auto setpriv = Installed("setpriv");
         if (!setpriv) GTEST_SKIP() << "setpriv (util-linux) is needed to drop root";
-        wrapper = {*setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
+        if (const auto why = WhyNobodyCannotReach(dir.Path())) GTEST_SKIP() << *why;
+        wrapper = {*setpriv, "--reuid=" + std::to_string(NobodyId),
+                   "--regid=" + std::to_string(NobodyGroupId), "--clear-groups"};
+        const fs::path bin = dir.MakeDir("bin");
+        fs::permissions(bin, fs::perms(0755));
+        program = CopyProgram(ORBLIS_BINARY, bin).string();
+        CopyProgram(KELVAR_BINARY, bin);
     }
-    fs::permissions(dir.Path(), fs::perms(0755));
     fs::permissions(image, fs::perms(0644));
     fs::permissions(work, fs::perms(0555));
 
-    auto session = StartWrapped(wrapper, {image.string()});
+    auto session = StartWrapped(wrapper, {image.string()}, {}, program);
     EXPECT_EQ(session->WaitExit(), 1) << session->Dump();
     EXPECT_FALSE(session->AlternateScreen());
     EXPECT_TRUE(

@@ -32,8 +32,8 @@ struct Visit {
 struct HostileCase {
     const char* Name = "";
     std::function<void(const fs::path& image, const fs::path& outside)> Write{};
-    // The reader's check refuses the disc: the one line orblis writes before
-    // it ends with status 2, without touching the screen.
+    // The reader's check refuses the disc: the reason that ends the one line
+    // orblis writes before it ends with status 2, without touching the screen.
     std::string Refusal{};
     std::string StartFailure{};  // the bottom row's message after start-up
     int RootRows = 0;            // entries of the root listing
@@ -70,7 +70,9 @@ TEST_P(HostileImagesTest, BrowseCopyListAndQuit) {
     auto session = StartOrblis();
     if (!c.Refusal.empty()) {
         EXPECT_EQ(session->WaitExit(), 2) << session->Dump();
-        EXPECT_EQ(session->RawOutput(), c.Refusal + "\r\n");
+        const std::string& said = session->RawOutput();
+        EXPECT_TRUE(said.ends_with(": " + c.Refusal + "\r\n")) << said;
+        EXPECT_EQ(said.find("\r\n"), said.size() - 2) << said;
         EXPECT_TRUE(fs::is_empty(work)) << Listing(EntriesOf(work));
         EXPECT_TRUE(SameTree(before, Snapshot(dir.Path(), work)));
         return;
@@ -321,17 +323,14 @@ std::vector<HostileCase> Cases() {
             .CopyFailure = PastEnd,
         },
         {
-            // Opens like any file; nothing of it can be read.
             .Name = "EmptyFile",
             .Write = [](const fs::path& image, const fs::path&) { WriteEmptyFile(image); },
-            .StartFailure = PastEnd,
-            .CopyFailure = PastEnd,
+            .Refusal = "the image is empty",
         },
         {
             .Name = "RandomBytes",
             .Write = [](const fs::path& image, const fs::path&) { WriteRandomBytes(image); },
-            .StartFailure = PastEnd,
-            .CopyFailure = PastEnd,
+            .Refusal = "not a disc image",
         },
         {
             .Name = "Over4GiB",

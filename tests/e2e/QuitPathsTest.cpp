@@ -1,13 +1,14 @@
-// The ways out of ORBLIS from the middle of browsing (a subdirectory, tags
-// set, a list file made earlier): the banner, the work files gone and the
-// list file kept byte for byte; the question answered no in every form; and a
-// work file that has gone missing, which ends the run with the platform's
-// error instead of the banner.
+// The ways out of ORBLIS, from the first screen and from the middle of
+// browsing (a subdirectory, tags set, a list file made earlier): the banner,
+// the work files gone and the list file kept byte for byte; the question
+// answered no in every form; and a work file that has gone missing, which
+// ends the run with the platform's error instead of the banner.
 
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <functional>
+#include <optional>
 
 #include "tests/e2e/BrowsingDisc.h"
 
@@ -38,7 +39,11 @@ void Ask(ScreenSession& session) {
     ASSERT_TRUE(session.WaitForText(25, Question)) << session.Dump();
 }
 
-TEST_F(QuitPathsTest, EveryWayOutKeepsTheListFileAndDeletesTheWorkFiles) {
+// Every way out, from the first screen with no list file yet and from AA/BB
+// with a tag set and a list file made earlier: status 0, the banner on the
+// normal screen with the cursor where the shell's prompt goes, the work files
+// deleted, and the list file as it was (or still absent).
+TEST_F(QuitPathsTest, EveryWayOutLeavesTheBannerDeletesTheWorkFilesAndKeepsTheListFile) {
     struct Way {
         const char* what;
         std::function<void(ScreenSession&)> act;
@@ -94,20 +99,33 @@ TEST_F(QuitPathsTest, EveryWayOutKeepsTheListFileAndDeletesTheWorkFiles) {
     const FinishedScreen inBb = ScreenOf("AA/BB", 1, 4, {4});
     // A list made earlier, ending in an end-of-text byte.
     const std::string oldList = JobLineOf(Entry(4)) + "\x1a";
-    for (const Way& way : ways) {
-        SCOPED_TRACE(way.what);
-        WriteFile(work / "kelvar.lst", oldList);
-        const FileIdentity list = IdentityOf(work / "kelvar.lst");
-        auto session = StartBrowsing();
-        BrowseIntoBb(*session, inBb);
+    for (const bool fromBb : {false, true}) {
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::string(way.what) + (fromBb ? " in AA/BB" : " on the first screen"));
+            std::filesystem::remove(work / "kelvar.lst");
+            std::optional<FileIdentity> list;
+            if (fromBb) {
+                WriteFile(work / "kelvar.lst", oldList);
+                list = IdentityOf(work / "kelvar.lst");
+            }
+            auto session = StartBrowsing();
+            if (fromBb) BrowseIntoBb(*session, inBb);
+            EXPECT_TRUE(std::filesystem::exists(work / "orblis$.tmp"));
+            EXPECT_TRUE(std::filesystem::exists(work / "orblis$.dat"));
 
-        way.act(*session);
-        EXPECT_EQ(session->WaitExit(), 0) << session->Dump();
-        EXPECT_FALSE(session->AlternateScreen());
-        EXPECT_TRUE(ScreenRowsAre(*session, {"ORBLIS Ver1.00", way.finalLine, ""}));
-        EXPECT_EQ(NamesIn(work), std::vector<std::string>{"kelvar.lst"});
-        EXPECT_EQ(ReadFile(work / "kelvar.lst"), oldList);
-        EXPECT_EQ(IdentityOf(work / "kelvar.lst"), list);
+            way.act(*session);
+            EXPECT_EQ(session->WaitExit(), 0) << session->Dump();
+            EXPECT_FALSE(session->AlternateScreen());
+            EXPECT_TRUE(ScreenRowsAre(*session, {"ORBLIS Ver1.00", way.finalLine, ""}));
+            EXPECT_EQ(session->Cursor(), std::make_pair(3, 1)) << "where the shell's prompt goes";
+            if (fromBb) {
+                EXPECT_EQ(NamesIn(work), std::vector<std::string>{"kelvar.lst"});
+                EXPECT_EQ(ReadFile(work / "kelvar.lst"), oldList);
+                EXPECT_EQ(IdentityOf(work / "kelvar.lst"), *list);
+            } else {
+                EXPECT_EQ(NamesIn(work), std::vector<std::string>{});
+            }
+        }
     }
 }
 

@@ -1,11 +1,7 @@
-// Every way out of ORBLIS: the banner on the normal screen, exit status 0,
-// the work files gone and the list file untouched; and the quit question
-// answered with no.
+// The quit question answered with no on the sample disc: the question goes,
+// the screen is as it was, browsing goes on. (Every way out: QuitPathsTest.)
 
 #include <gtest/gtest.h>
-#include <signal.h>
-
-#include <functional>
 
 #include "tests/e2e/OrblisRun.h"
 
@@ -18,42 +14,6 @@ void AnswerQuestion(ScreenSession& session, const std::string& answer) {
     session.SendKeys(keys::Esc);
     ASSERT_TRUE(session.WaitForText(25, "終了しますか？(y/n)")) << session.Dump();
     session.SendKeys(answer);
-}
-
-TEST_F(QuitTest, EveryWayOutLeavesTheBannerAndDeletesTheWorkFiles) {
-    struct Way {
-        const char* name;
-        std::function<void(ScreenSession&)> act;
-        const char* finalLine;
-    } ways[] = {
-        {"q", [](ScreenSession& s) { s.SendKeys("q"); }, "終了しました。"},
-        {"Q", [](ScreenSession& s) { s.SendKeys("Q"); }, "終了しました。"},
-        {"kana ﾀ", [](ScreenSession& s) { s.SendKeys(keys::Utf8(U'\uFF80')); }, "終了しました。"},
-        {"Esc y", [](ScreenSession& s) { AnswerQuestion(s, "y"); }, "終了しました。"},
-        {"Esc full-width Ｙ", [](ScreenSession& s) { AnswerQuestion(s, keys::Utf8(U'\uFF39')); },
-         "終了しました。"},
-        {"Ctrl+\\", [](ScreenSession& s) { s.SendKeys(keys::Ctrl('\\')); }, "強制終了しました。"},
-        {"Ctrl+\\ while asked", [](ScreenSession& s) { AnswerQuestion(s, keys::Ctrl('\\')); },
-         "強制終了しました。"},
-        {"SIGTERM", [](ScreenSession& s) { ::kill(s.Pid(), SIGTERM); }, "強制終了しました。"},
-    };
-    MakeSampleDisc();
-    for (const Way& way : ways) {
-        SCOPED_TRACE(way.name);
-        auto session = StartOrblis();
-        ASSERT_TRUE(WaitForBrowsingScreen(*session)) << session->Dump();
-        EXPECT_TRUE(std::filesystem::exists(work / "orblis$.tmp"));
-        EXPECT_TRUE(std::filesystem::exists(work / "orblis$.dat"));
-
-        way.act(*session);
-        EXPECT_EQ(session->WaitExit(), 0) << session->Dump();
-        EXPECT_FALSE(session->AlternateScreen());
-        EXPECT_TRUE(ScreenRowsAre(*session, {"ORBLIS Ver1.00", way.finalLine, ""}));
-        EXPECT_EQ(session->Cursor(), std::make_pair(3, 1)) << "where the shell's prompt goes";
-        EXPECT_FALSE(std::filesystem::exists(work / "orblis$.tmp"));
-        EXPECT_FALSE(std::filesystem::exists(work / "orblis$.dat"));
-        EXPECT_FALSE(std::filesystem::exists(work / "kelvar.lst"));
-    }
 }
 
 TEST_F(QuitTest, AQuestionAnsweredNoIsRemovedAndOtherKeysLeaveItStanding) {

@@ -44,11 +44,12 @@ std::string EncodeUtf8(char32_t c) {
 }
 
 // Whatever the test runner's own terminal is, the program sees an xterm in
-// UTF-8; LINES and COLUMNS would override the pty's size in curses.
+// UTF-8; LINES and COLUMNS would override the pty's size in curses, and a
+// runner inside tmux or GNU screen would pass on their marks.
 std::vector<std::string> SessionEnvironment(const SessionOptions& options) {
     std::map<std::string, std::string> set = {
         {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}};
-    std::vector<std::string> unset = {"LINES", "COLUMNS", "LANGUAGE"};
+    std::vector<std::string> unset = {"LINES", "COLUMNS", "LANGUAGE", "TMUX", "TMUX_PANE", "STY"};
     for (const auto& name : options.Unset) {
         set.erase(name);
         unset.push_back(name);
@@ -268,6 +269,10 @@ void ScreenSession::Resize(int rows, int cols) {
     size.ws_row = (unsigned short)rows;
     size.ws_col = (unsigned short)cols;
     ::ioctl(master_, TIOCSWINSZ, &size);
+}
+
+void ScreenSession::TerminalDraws(std::string_view bytes) {
+    vterm_input_write(vt_, bytes.data(), bytes.size());
 }
 
 bool ScreenSession::Pump(std::chrono::milliseconds timeout) {

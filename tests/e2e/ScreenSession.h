@@ -129,6 +129,11 @@ public:
     // Changes the terminal's size: the pty's window size (which sends
     // SIGWINCH to the program) and the emulator's.
     void Resize(int rows, int cols);
+    // Feeds bytes to the emulator as if the terminal had drawn them itself,
+    // unknown to the program: what a terminal that keeps the cells cut off by
+    // a shrink, or reflows its lines, shows after a resize. Comes before any
+    // output of the program that has not been read yet.
+    void TerminalDraws(std::string_view bytes);
 
     // Reads the program's output until predicate holds (checked at once and
     // after every chunk), the program ends, or timeout passes. True when it

@@ -17,7 +17,8 @@ TEST_F(TerminalSizeTest, TooSmallAtStartShowsTheNoticeUntilTheTerminalGrows) {
     auto session = StartOrblis(24, 79);
     ASSERT_TRUE(session->WaitForText(1, Notice)) << session->Dump();
     ASSERT_TRUE(session->WaitStable());
-    EXPECT_EQ(session->Row(1, true), Notice);
+    EXPECT_EQ(session->Row(1, true),
+              "ORBLIS needs a terminal of at least 80x25 (this one is 79x24). Ctrl+\\ quits.");
     for (int row = 2; row <= 24; ++row) {
         EXPECT_EQ(session->Row(row, true), "") << session->Dump();
     }

@@ -4,7 +4,7 @@
 // browser/ and commands/:
 //
 //   FakeFiles      files as a map of name -> bytes, with failures on demand;
-//   ScriptedReader a command interpreter that carries out the JobFile against
+//   ScriptedReader a command interpreter that carries out the job file against
 //                  a disc held in memory, as the sector reader would;
 //   FakeKeyboard   a queue of key texts with shift flags and a forced-stop mark.
 //
@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Platform.h"
+#include "model/Platform.h"
 
 namespace orblis::testing {
 
@@ -121,7 +121,7 @@ public:
 
     int Runs() const { return int(commandLines_.size()); }
     const std::vector<Bytes>& CommandLines() const { return commandLines_; }
-    // The jobs of the last run that parsed its JobFile, in order.
+    // The jobs of the last run that parsed its job file, in order.
     const std::vector<ReaderJob>& LastJobs() const { return lastJobs_; }
     int InteractiveRuns() const { return interactiveRuns_; }
 
@@ -141,7 +141,7 @@ private:
     int interactiveRuns_ = 0;
 };
 
-// Parses the text of a JobFile into jobs; returns the number (from 1) of the
+// Parses the text of a job file into jobs; returns the number (from 1) of the
 // first line that is not a JobLine ending in CR LF, or 0 when all are.
 int ParseJobFile(std::string_view text, std::vector<ReaderJob>& jobs);
 

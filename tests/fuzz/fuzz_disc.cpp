@@ -23,6 +23,7 @@
 #include "browser/MainLoop.h"
 #include "catalogue/Navigation.h"
 #include "catalogue/StartUp.h"
+#include "commands/Quit.h"
 #include "reader/JobFile.h"
 #include "screen/EntryList.h"
 #include "screen/Frame.h"
@@ -197,10 +198,11 @@ struct Run {
 
     bool MayLoad() const { return Reader.Runs() < MaxReaderRuns; }
 
+    Console Screen;
     orblis::testing::FakeFiles Files;
     orblis::testing::ScriptedReader Reader;
     orblis::testing::FakeKeyboard Keys;
-    orblis::Program Program{Files, Reader, Keys};
+    orblis::Program Program{Screen, Files, Reader, Keys, orblis::ForcedStop};
     Console Frame;
 };
 

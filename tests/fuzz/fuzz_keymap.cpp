@@ -1,9 +1,12 @@
 // The input is a stream of terminal keys as the keyboard reads them: UTF-8
 // characters (and any value a character read can hand over), ncurses key codes
-// named through keyname() as the keyboard names them, and key names of any
-// form. Whatever comes in, the key text delivered must be one the program's
-// key read can deliver: nothing, one byte, 0x00 and a PC-98 code byte, or a
-// Shift-JIS double-byte character.
+// named through keyname() as the terminfo entry's keys are named, key names of
+// any form, and raw bytes from the terminal in reads of any length, taken
+// apart by the key-sequence reader with the escape delay passing at any point.
+// Whatever comes in, the key text delivered must be one the program's key read
+// can deliver: nothing, one byte, 0x00 and a PC-98 code byte, or a Shift-JIS
+// double-byte character; and once the delay has passed the reader holds no
+// byte back.
 
 #include <curses.h>
 #include <fuzzer/FuzzedDataProvider.h>
@@ -18,6 +21,7 @@
 #include <string_view>
 
 #include "platform/KeyMap.h"
+#include "platform/KeySequences.h"
 
 namespace {
 
@@ -64,7 +68,7 @@ void CheckKeyText(const MappedKey& key) {
 }
 
 KeyboardKind Kind(FuzzedDataProvider& input) {
-    return input.ConsumeBool() ? KeyboardKind::LinuxConsole : KeyboardKind::Xterm;
+    return input.ConsumeBool() ? KeyboardKind::ShiftedFunctionKeys : KeyboardKind::Xterm;
 }
 
 // The next character of the stream, decoded as UTF-8 as the terminal's locale
@@ -96,8 +100,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
+    orblis::platform::KeySequenceReader reader(Kind(input),
+                                               {{"\x1B"
+                                                 "A",
+                                                 orblis::platform::MapKeyName("KEY_UP")}});
+    auto take = [&reader](bool late) {
+        while (const std::optional<MappedKey> key = reader.Next(late)) CheckKeyText(*key);
+        if (late) Check(!reader.Holding());
+    };
     while (input.remaining_bytes() > 0) {
-        switch (input.ConsumeIntegralInRange(0, 4)) {
+        switch (input.ConsumeIntegralInRange(0, 5)) {
             case 0:
                 CheckKeyText(orblis::platform::MapCharacter(NextCharacter(input)));
                 break;
@@ -126,7 +138,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 CheckKeyText(orblis::platform::MapKeyName(name, kind));
                 break;
             }
+            case 5:
+                reader.Feed(input.ConsumeRandomLengthString(32));
+                take(input.ConsumeBool());
+                break;
         }
     }
+    take(true);
     return 0;
 }

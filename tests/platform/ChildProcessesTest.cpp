@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "model/Texts.h"
 #include "platform/ChildProcesses.h"
 #include "platform/CommandLine.h"
 #include "platform/ShellStartup.h"
@@ -21,8 +22,8 @@
 #include "platform/Signals.h"
 #include "platform/Terminal.h"
 #include "screen/Console.h"
-#include "screen/Texts.h"
 #include "tests/fixtures/TempDir.h"
+#include "tests/fixtures/TestNames.h"
 
 namespace orblis::platform {
 namespace {
@@ -50,12 +51,11 @@ TEST_P(ParseCommandLineTable, SplitsWordsAndRedirection) {
     EXPECT_EQ(got->Program, c.Expected->Program);
     EXPECT_EQ(got->Arguments, c.Expected->Arguments);
     EXPECT_EQ(got->Output, c.Expected->Output);
-    EXPECT_EQ(got->AppendOutput, c.Expected->AppendOutput);
 }
 
 CommandLine Line(std::string program, std::vector<std::string> arguments,
-                 std::optional<std::string> output = std::nullopt, bool append = false) {
-    return CommandLine{std::move(program), std::move(arguments), std::move(output), append};
+                 std::optional<std::string> output = std::nullopt) {
+    return CommandLine{std::move(program), std::move(arguments), std::move(output)};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -66,12 +66,15 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"kelvar.exe >nul orblis$.tmp", Line("kelvar.exe", {"orblis$.tmp"}, "nul")},
         ParseCase{"  kelvar.exe\ta   b  ", Line("kelvar.exe", {"a", "b"})},
         ParseCase{"prog", Line("prog", {})}, ParseCase{"prog>out.txt", Line("prog", {}, "out.txt")},
-        ParseCase{"prog a>>log.txt", Line("prog", {"a"}, "log.txt", true)},
-        ParseCase{"prog >a >b", Line("prog", {}, "b")},
+        ParseCase{"prog a>>log.txt", std::nullopt}, ParseCase{"prog >a >b", Line("prog", {}, "b")},
         ParseCase{"prog $HOME *.c `x` ;", Line("prog", {"$HOME", "*.c", "`x`", ";"})},
         ParseCase{"prog >", std::nullopt}, ParseCase{"prog >>", std::nullopt},
         ParseCase{"prog > > x", std::nullopt}, ParseCase{">nul", std::nullopt},
-        ParseCase{"", std::nullopt}, ParseCase{" \t ", std::nullopt}));
+        ParseCase{"", std::nullopt}, ParseCase{" \t ", std::nullopt}),
+    // Lines that differ only in their punctuation would share a name.
+    [](const auto& info) {
+        return std::to_string(info.index) + "_" + orblis::testing::TestNameOf(info.param.Text);
+    });
 
 TEST(CommandLine, NulInAnyCaseIsTheNullDevice) {
     for (const char* name : {"nul", "NUL", "Nul", "nUL"}) EXPECT_TRUE(IsNullDevice(name)) << name;
@@ -126,6 +129,8 @@ constexpr const char* ChildScript =
     "  killed) kill -TERM $$ ;;\n"
     "  chatty) echo 'chatty' >&2; yes 'more and more' | head -n 100000 >&2 ;;\n"
     "  stop) kill -QUIT $PPID; sleep 0.2; echo 'after the stop' >&2; exit 5 ;;\n"
+    "  disc) echo \"disc=$KELVAR_DISC in=$(readlink /proc/$$/fd/0) out=$(readlink /proc/$$/fd/1)\" "
+    ">&2 ;;\n"
     "esac\n";
 
 class RunTest : public ::testing::Test {
@@ -186,8 +191,8 @@ TEST_F(RunTest, StandardOutputToNulIsDiscardedAndTheFirstErrorLineKept) {
 TEST_F(RunTest, StandardOutputCanGoToAFile) {
     interpreter_.Run("orblis-test-child.exe a b >out.txt");
     EXPECT_EQ(ReadFile(dir_ / "out.txt"), "out: a b\n");
-    interpreter_.Run("orblis-test-child.exe c>>out.txt");
-    EXPECT_EQ(ReadFile(dir_ / "out.txt"), "out: a b\nout: c\n");
+    interpreter_.Run("orblis-test-child.exe c>out.txt");
+    EXPECT_EQ(ReadFile(dir_ / "out.txt"), "out: c\n");
 }
 
 TEST_F(RunTest, ErrorLineIsConvertedFromUtf8ToShiftJis) {
@@ -237,6 +242,62 @@ TEST_F(RunTest, OutputFileThatCannotBeMadeIsAnError) {
     } catch (const PlatformError& error) {
         EXPECT_STREQ(error.what(),
                      "cannot create no-such-directory/out.txt: No such file or directory");
+    }
+}
+
+// The image check's way of running the reader: null input and output, the
+// first error line as written, how the child ended.
+TEST_F(RunTest, RunQuietlyGivesTheFirstErrorLineAndHowTheChildEnded) {
+    ::setenv("KELVAR_DISC", "/from/the/environment", 1);
+    const std::string child = (dir_ / "orblis-test-child").string();
+    struct Case {
+        const char* Argument;
+        int ExitStatus;
+        int Signal;
+        std::string FirstErrorLine;
+    } cases[] = {
+        {"status", 3, 0, "first line"},
+        {"killed", 128 + SIGTERM, SIGTERM, ""},
+        {"disc", 0, 0, "disc=image.iso in=/dev/null out=/dev/null"},
+        {"japanese", 0, 0, "\xE5\xB0\x8E A.TXT \xF0\x9F\x98\x80 \xFF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Argument);
+        const ChildOutcome outcome =
+            RunQuietly(child, {"orblis-test-child", c.Argument}, {"KELVAR_DISC=image.iso"});
+        EXPECT_EQ(outcome.ExitStatus, c.ExitStatus);
+        EXPECT_EQ(outcome.Signal, c.Signal);
+        EXPECT_EQ(outcome.FirstErrorLine, c.FirstErrorLine);
+    }
+    ::unsetenv("KELVAR_DISC");
+}
+
+// A wait that fails for another reason than a signal is no exit: with SIGCHLD
+// ignored the child is reaped unseen and waitpid fails with ECHILD.
+TEST_F(RunTest, AFailedWaitIsAnErrorAndNeverASuccess) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before {};
+    ASSERT_EQ(::sigaction(SIGCHLD, &ignore, &before), 0);
+    const std::string child = (dir_ / "orblis-test-child").string();
+    std::string error;
+    try {
+        RunQuietly(child, {"orblis-test-child"}, {});
+    } catch (const PlatformError& e) {
+        error = e.what();
+    }
+    ::sigaction(SIGCHLD, &before, nullptr);
+    EXPECT_EQ(error, "cannot wait for " + child + ": No child processes");
+}
+
+TEST_F(RunTest, RunQuietlyOfAProgramThatCannotStartIsAnError) {
+    const std::string missing = (dir_ / "no-such-program").string();
+    try {
+        RunQuietly(missing, {"no-such-program"}, {});
+        FAIL() << "no error";
+    } catch (const PlatformError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "cannot run " + missing + ": No such file or directory");
     }
 }
 
@@ -448,7 +509,8 @@ INSTANTIATE_TEST_SUITE_P(Shells, ShellLeaving,
                                            ShellCase{"dash Exit", "/bin/dash", "Exit\r"},
                                            ShellCase{"dash Ctrl+D", "/bin/dash", "\x04"},
                                            ShellCase{"no SHELL: /bin/sh EXIT", std::nullopt,
-                                                     "EXIT\r"}));
+                                                     "EXIT\r"}),
+                         orblis::testing::PrintedName());
 
 }  // namespace
 }  // namespace orblis::platform

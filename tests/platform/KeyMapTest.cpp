@@ -4,11 +4,12 @@
 #include <string>
 
 #include "platform/KeyMap.h"
+#include "tests/fixtures/TestNames.h"
 
 namespace orblis::platform {
 
 void PrintTo(const MappedKey& key, std::ostream* out) {
-    *out << testing::PrintToString(key.Text) << (key.Shift ? " with Shift" : "");
+    *out << ::testing::PrintToString(key.Text) << (key.Shift ? " with Shift" : "");
 }
 
 namespace {
@@ -21,7 +22,7 @@ struct CharacterCase {
 
 void PrintTo(const CharacterCase& c, std::ostream* out) { *out << c.Label; }
 
-class CharacterKeys : public testing::TestWithParam<CharacterCase> {};
+class CharacterKeys : public ::testing::TestWithParam<CharacterCase> {};
 
 TEST_P(CharacterKeys, DeliverPc98KeyText) {
     const CharacterCase& c = GetParam();
@@ -30,7 +31,7 @@ TEST_P(CharacterKeys, DeliverPc98KeyText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CharacterKeys,
-    testing::Values(
+    ::testing::Values(
         CharacterCase{"carriage return", U'\r', "\r"}, CharacterCase{"line feed", U'\n', "\r"},
         CharacterCase{"delete as backspace", 0x7F, "\x08"},
         CharacterCase{"Ctrl+H as backspace", 0x08, "\x08"}, CharacterCase{"tab", U'\t', "\t"},
@@ -55,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
         CharacterCase{"NEC special circled one", 0x2460, "\x87\x40"},
         CharacterCase{"C1 control", 0x80, ""}, CharacterCase{"e acute", 0xE9, ""},
         CharacterCase{"next to the katakana", 0xFFA0, ""}, CharacterCase{"emoji", 0x1F600, ""},
-        CharacterCase{"surrogate", 0xD800, ""}, CharacterCase{"past Unicode", 0x110000, ""}));
+        CharacterCase{"surrogate", 0xD800, ""}, CharacterCase{"past Unicode", 0x110000, ""}),
+    orblis::testing::PrintedName());
 
 struct NameCase {
     const char* Name;
@@ -65,10 +67,11 @@ struct NameCase {
 };
 
 void PrintTo(const NameCase& c, std::ostream* out) {
-    *out << c.Name << (c.Kind == KeyboardKind::LinuxConsole ? " (Linux console)" : "");
+    *out << c.Name
+         << (c.Kind == KeyboardKind::ShiftedFunctionKeys ? " (shifted function keys)" : "");
 }
 
-class NamedKeys : public testing::TestWithParam<NameCase> {};
+class NamedKeys : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(NamedKeys, DeliverPc98KeyTextAndShift) {
     const NameCase& c = GetParam();
@@ -77,11 +80,11 @@ TEST_P(NamedKeys, DeliverPc98KeyTextAndShift) {
 
 using std::string_literals::operator""s;
 constexpr KeyboardKind X = KeyboardKind::Xterm;
-constexpr KeyboardKind L = KeyboardKind::LinuxConsole;
+constexpr KeyboardKind L = KeyboardKind::ShiftedFunctionKeys;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NamedKeys,
-    testing::Values(
+    ::testing::Values(
         NameCase{"KEY_UP", X, "\0\x48"s, false}, NameCase{"KEY_DOWN", X, "\0\x50"s, false},
         NameCase{"KEY_LEFT", X, "\0\x4B"s, false}, NameCase{"KEY_RIGHT", X, "\0\x4D"s, false},
         NameCase{"KEY_SR", X, "\0\x48"s, true}, NameCase{"KEY_SF", X, "\0\x50"s, true},
@@ -116,7 +119,19 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"kIC3", X, "\0\x52"s, false}, NameCase{"kEND5", X, "", false},
         NameCase{"kUP9", X, "", false}, NameCase{"kUPX", X, "", false},
         NameCase{"KEY_MOUSE", X, "", false}, NameCase{"KEY_RESIZE", X, "", false},
-        NameCase{"", X, "", false}));
+        NameCase{"", X, "", false}),
+    orblis::testing::PrintedName());
+
+TEST(KeyboardKinds, FollowTheTerminalType) {
+    for (const char* type : {"linux", "linux-16color", "rxvt", "rxvt-unicode-256color", "Eterm",
+                             "putty", "putty-256color"}) {
+        EXPECT_EQ(KeyboardKindOf(type), KeyboardKind::ShiftedFunctionKeys) << type;
+    }
+    for (const char* type : {"xterm", "xterm-256color", "vte-256color", "tmux-256color", "screen",
+                             "screen.linux", "vt220", "", "dumb"}) {
+        EXPECT_EQ(KeyboardKindOf(type), KeyboardKind::Xterm) << type;
+    }
+}
 
 // No character may look like an extended key (0x00 first) or like anything
 // but one byte or a Shift-JIS double-byte character.

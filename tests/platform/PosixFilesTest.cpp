@@ -11,6 +11,7 @@
 
 #include "platform/PosixFiles.h"
 #include "tests/fixtures/TempDir.h"
+#include "tests/fixtures/TestNames.h"
 
 namespace orblis::platform {
 namespace {
@@ -122,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  Filler.substr(0, 71) + "\x1A" + Filler.substr(0, 128),
                                  Filler.substr(0, 71) + "\x1A" + Filler.substr(0, 128) + "X\r\n"},
                       AppendCase{"earlier end-of-text byte kept, later one used",
-                                 "\x1A" + Filler + "\x1A" + "zz", "\x1A" + Filler + "X\r\n"}));
+                                 "\x1A" + Filler + "\x1A" + "zz", "\x1A" + Filler + "X\r\n"}),
+    orblis::testing::PrintedName());
 
 TEST_F(PosixFilesTest, DeletingRemovesTheFileAndAMissingFileIsAnError) {
     WriteFile(dir_ / "orblis$.tmp", "x");

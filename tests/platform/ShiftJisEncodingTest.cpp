@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ShiftJisEncoding.h"
+#include "tests/fixtures/TestNames.h"
 
 namespace orblis::platform {
 namespace {
@@ -11,7 +12,9 @@ struct Case {
     std::string ShiftJis;
 };
 
-class Utf8Text : public testing::TestWithParam<Case> {};
+void PrintTo(const Case& c, std::ostream* out) { *out << c.Label; }
+
+class Utf8Text : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Utf8Text, BecomesShiftJis) {
     const Case& c = GetParam();
@@ -20,7 +23,7 @@ TEST_P(Utf8Text, BecomesShiftJis) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Utf8Text,
-    testing::Values(
+    ::testing::Values(
         Case{"ASCII", "kelvar: A.TXT: cannot read", "kelvar: A.TXT: cannot read"},
         Case{"kanji and kana", "\xE8\xAA\xAD\xE3\x82\x81\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93",
              "\x93\xC7\x82\xDF\x82\xDC\x82\xB9\x82\xF1"},
@@ -32,7 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
              "b",
              "?b"},
         Case{"overlong slash", "\xC0\xAF", "?"}, Case{"encoded surrogate", "\xED\xA0\x80", "?"},
-        Case{"past U+10FFFF", "\xF4\x90\x80\x80", "?"}, Case{"empty", "", ""}));
+        Case{"past U+10FFFF", "\xF4\x90\x80\x80", "?"}, Case{"empty", "", ""}),
+    orblis::testing::PrintedName());
 
 TEST(EncodeShiftJis, GivesEmptyForCharactersCp932Lacks) {
     EXPECT_EQ(EncodeShiftJis(0x1F600), "");

@@ -144,24 +144,33 @@ std::function<void(int&, pid_t)> Type(std::string bytes) {
 }
 
 TEST(TerminalKeyboard, TerminalKeysArriveAsPc98KeyTexts) {
-    // xterm's sequences for the keys, as its terminfo entry gives them with
-    // the keypad transmitting; End and an unknown sequence deliver nothing.
+    // xterm's sequences for the keys, with the keypad transmitting, and the
+    // forms of other terminals that its terminfo entry does not list; End,
+    // Alt+a and an unknown sequence deliver nothing. A lone ESC is the Esc key
+    // once nothing has followed it for the escape delay.
     const Session session =
         RunOnTerminal(ReportKeys, {{"ready\n",
-                                    Type("\x1BOA"          // up
-                                         "\x1B[1;2A"       // Shift+up
-                                         "\x1B[1;2H"       // Shift+Home
-                                         "\x1BOQ"          // F2
-                                         "\x1B[1;2P"       // Shift+F1
-                                         "\x1B[6~"         // Page Down
-                                         "\x1BOF"          // End
-                                         "\x1B[3;5~"       // Ctrl+Delete
-                                         "\x1B[1;6C"       // Ctrl+Shift+right
+                                    Type("\x1BOA"     // up
+                                         "\x1B[1;2A"  // Shift+up
+                                         "\x1B[1;2H"  // Shift+Home
+                                         "\x1BOQ"     // F2
+                                         "\x1B[1;2P"  // Shift+F1
+                                         "\x1B[6~"    // Page Down
+                                         "\x1BOF"     // End
+                                         "\x1B[3;5~"  // Ctrl+Delete
+                                         "\x1B[1;6C"  // Ctrl+Shift+right
+                                         "\x1BOM"     // keypad Enter
+                                         "\x1B[1~"    // Home (tmux, screen, PuTTY)
+                                         "\x1B"
+                                         "a"               // Alt+a
+                                         "\x1B[99~"        // no key
+                                         "\x1B[13~"        // F3 (PuTTY)
                                          "\xEF\xBD\x99"    // full-width y
                                          "\xEF\xBD\xBF"    // half-width so
                                          "\xC2\xA5"        // yen sign
                                          "\x7F\r\x03\x1A"  // Backspace, Enter, Ctrl+C, Ctrl+Z
-                                         "q")}});
+                                         "\x1B")},         // Esc
+                                   {"1B\n", Type("q")}});
     EXPECT_FALSE(session.TimedOut);
     EXPECT_EQ(session.Report,
               "ready\n"
@@ -173,6 +182,9 @@ TEST(TerminalKeyboard, TerminalKeysArriveAsPc98KeyTexts) {
               "00 51\n"
               "00 53\n"
               "00 4D+shift\n"
+              "0D\n"
+              "00 47\n"
+              "00 3D\n"
               "82 99\n"
               "BF\n"
               "5C\n"
@@ -180,7 +192,24 @@ TEST(TerminalKeyboard, TerminalKeysArriveAsPc98KeyTexts) {
               "0D\n"
               "03\n"
               "1A\n"
+              "1B\n"
               "done\n");
+}
+
+// The VT52 sends its arrows as ESC and a letter, which would be Alt with a
+// letter anywhere else: its terminfo entry says what they are.
+TEST(TerminalKeyboard, KeysTheTerminfoEntryListsCountBesides) {
+    const Session session = RunOnTerminal(
+        [](int report) {
+            ::setenv("TERM", "vt52", 1);
+            ReportKeys(report);
+        },
+        {{"ready\n", Type("\x1B"
+                          "A\x1B"
+                          "D\x1B"
+                          "a\x1B[Bq")}});
+    EXPECT_FALSE(session.TimedOut);
+    EXPECT_EQ(session.Report, "ready\n00 48\n00 4B\n00 50\ndone\n");
 }
 
 // Ticks of processor time the process has used (user and system).

@@ -15,11 +15,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Platform.h"
+#include "model/Platform.h"
+#include "model/Texts.h"
 #include "platform/Signals.h"
 #include "platform/Terminal.h"
 #include "screen/Console.h"
-#include "screen/Texts.h"
 
 namespace orblis::platform {
 namespace {
@@ -307,10 +307,16 @@ TEST(TerminalTest, ModesWhileHeldSuspendedAndAfterStop) {
         "DISCARD none\n";
     EXPECT_EQ(run.Report, "before:    " + normal + "held:      " + held + "suspended: " + normal +
                               "resumed:   " + held + "stopped:   " + normal);
-    // Suspended on the normal screen; taken back, the screen is drawn whole.
-    EXPECT_NE(Between(run.Output, 0, 1).find("\x1B[?1049l"), std::string::npos);
+    // Suspended on the normal screen with the keypad in its normal mode; taken
+    // back, keypad transmit mode again and the screen drawn whole.
+    const std::string suspended = Between(run.Output, 0, 1);
+    EXPECT_NE(suspended.find("\x1B[?1049l"), std::string::npos);
+    const size_t keypadOff = suspended.rfind("\x1B[?1l\x1B>");
+    ASSERT_NE(keypadOff, std::string::npos) << suspended;
+    EXPECT_GT(keypadOff, suspended.rfind("\x1B[?1h\x1B=")) << suspended;
     std::string resumed = Between(run.Output, 1, 2);
     EXPECT_NE(resumed.find("\x1B[?1049h"), std::string::npos) << resumed;
+    EXPECT_NE(resumed.find("\x1B[?1h\x1B="), std::string::npos) << resumed;
     EXPECT_NE(resumed.find("BROWSING"), std::string::npos) << resumed;
 }
 

@@ -57,6 +57,8 @@ struct Case {
     std::function<std::string(const fs::path& image)> Error;
 };
 
+void PrintTo(const Case& c, std::ostream* out) { *out << c.Name; }
+
 const char* const Track1 = "FILE \"game (Track 1).bin\" BINARY\nTRACK 01 MODE1/2352\n";
 
 fs::path Sheet(const fx::TempDir& dir, const std::string& text) {
@@ -76,6 +78,29 @@ const Case Cases[] = {
                       "INDEX 01 00:00:00\n");
      },
      [](const fs::path&) { return "track 1 file \"ゲーム\\x83Q\\xC2\\x9B[2J.bin\" not found"; }},
+    // A name that climbs out of the sheet's folder is refused, even where the
+    // file it names is there to be read.
+    {"CueFileOutsideTheFolder",
+     [](auto& dir) {
+         fx::WriteBareRaw(dir.MakeDir("secret"), Sample().Bytes, "outside.bin");
+         return dir.Write("rips/disc/game.cue",
+                          "FILE \"../../secret/outside.bin\" BINARY\nTRACK 01 MODE1/2352\n"
+                          "INDEX 01 00:00:00\n");
+     },
+     [](const fs::path&) {
+         return "track 1 file \"../../secret/outside.bin\" lies outside the sheet's folder";
+     }},
+    {"CueFileOutsideTheFolderByBackslashes",
+     [](auto& dir) {
+         fx::WriteBareRaw(dir.MakeDir("secret"), Sample().Bytes, "outside.bin");
+         return dir.Write("rips/game.cue",
+                          "FILE \"C:disc\\..\\..\\secret\\outside.bin\" BINARY\n"
+                          "TRACK 01 MODE1/2352\nINDEX 01 00:00:00\n");
+     },
+     [](const fs::path&) {
+         return "track 1 file \"C:disc\\x5C..\\x5C..\\x5Csecret\\x5Coutside.bin\" lies "
+                "outside the sheet's folder";
+     }},
     {"CueNoDataTrack",
      [](auto& dir) {
          dir.Write("a.bin", fx::AudioData(10, 1));
@@ -209,6 +234,15 @@ const Case Cases[] = {
      [](const fs::path&) {
          return "[ENTRY 0] PLBA has the bad value \"" + std::string(30, '9') + "\"";
      }},
+    // Section names and values of the descriptor reach a message escaped.
+    {"CloneCdControlBytesInASection",
+     [](auto& dir) { return dir.Write("clone.ccd", "[Entry \x1b]0;PWNED\x07]\nPoint=0x01\n"); },
+     [](const fs::path&) { return "[ENTRY \\x1B]0;PWNED\\x07] needs a Point and a Control"; }},
+    {"CloneCdControlBytesInAValue",
+     [](auto& dir) {
+         return dir.Write("clone.ccd", "[Entry 0]\nPoint=0x01\nControl=0x04\nPLBA=\x1b[2J\n");
+     },
+     [](const fs::path&) { return "[ENTRY 0] PLBA has the bad value \"\\x1B[2J\""; }},
     {"CloneCdNotIni", [](auto& dir) { return dir.Write("clone.ccd", "garbage\n"); },
      [](const fs::path&) {
          return "line 1: \"garbage\" is neither a [section] nor a key=value line of one";
@@ -280,6 +314,15 @@ const Case Cases[] = {
          return path;
      },
      [](const fs::path&) { return "track 1 file \"alcohol.mdf\" not found"; }},
+    {"AlcoholMdfOutsideTheFolder",
+     [](auto& dir) {
+         const auto path = fx::WriteAlcohol(dir.MakeDir("rips").string(), Sample().Bytes, "alcohol",
+                                            "../outside.mdf");
+         return path;
+     },
+     [](const fs::path&) {
+         return "track 1 file \"../outside.mdf\" lies outside the descriptor's folder";
+     }},
     {"AlcoholLengthPastFile",
      [](auto& dir) {
          const auto path = fx::WriteAlcohol(dir.Path(), Sample().Bytes);
@@ -382,15 +425,7 @@ TEST(ChdImages, AreRefusedWithTheConversionCommand) {
                                   folder + "/my game.chd' -o '" + folder + "/my game.cue'");
 }
 
-std::string ReadError(Disc& disc, uint64_t offset, size_t count) {
-    std::string buffer(count, '\0');
-    try {
-        disc.Read(offset, buffer.data(), count);
-    } catch (const DiscError& error) {
-        return error.what();
-    }
-    return "(read)";
-}
+using testing::ReadError;
 
 // A sector of the data track that holds no user data fails the read that
 // reaches it, and only that read: the blocks before it are served.

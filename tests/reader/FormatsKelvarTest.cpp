@@ -7,6 +7,7 @@
 #include <map>
 
 #include "tests/fixtures/RawImages.h"
+#include "tests/fixtures/TestNames.h"
 #include "tests/reader/Bytes.h"
 #include "tests/reader/FormatsSample.h"
 #include "tests/reader/KelvarRun.h"
@@ -20,25 +21,10 @@ using testing::JobLineText;
 using testing::SameBytes;
 using testing::Sample;
 
-struct Outcome {
-    int Status = -1;
-    std::string Err;
-    std::map<std::string, std::string> Files;  // what the run left in its directory
-};
+using Outcome = testing::FormOutcome;
 
 Outcome RunKelvar(const fs::path& work, const fs::path& disc, const std::string& job) {
-    fs::create_directories(work);
-    fx::WriteFile(work / "job.tmp", job);
-    fx::RunOptions options;
-    options.WorkingDirectory = work;
-    options.Environment["KELVAR_DISC"] = disc.string();
-    const auto run = fx::RunProgram({KELVAR_BINARY, "job.tmp"}, options);
-    Outcome outcome{run.Status, run.Err, {}};
-    for (const auto& entry : fs::directory_iterator(work)) {
-        const std::string name = entry.path().filename().string();
-        if (name != "job.tmp") outcome.Files[name] = fx::ReadFile(entry.path());
-    }
-    return outcome;
+    return testing::RunKelvarOn(work, disc, job);
 }
 
 // The dump of the volume descriptors, two files of the sample tree, a range
@@ -92,7 +78,8 @@ TEST_P(KelvarOnForm, CopiesWhatItCopiesFromTheIso) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, KelvarOnForm,
-                         ::testing::Values("cue", "mode2cue", "ccd", "mds", "nrg", "tao", "bin"));
+                         ::testing::Values("cue", "mode2cue", "ccd", "mds", "nrg", "tao", "bin"),
+                         fx::PrintedName());
 
 // kelvar puts its name before the reader's text: an image that cannot be
 // opened fails every line, and a sector of no data fails the line that
@@ -123,6 +110,37 @@ TEST(KelvarOnBadImages, NamesTheImageOrTheSector) {
     EXPECT_EQ(form2.Files.size(), 2u);
     EXPECT_EQ(form2.Files.at("BEFORE.DAT"), iso.substr(0, 20 * 2048));
     EXPECT_EQ(form2.Files.at("AFTER.DAT"), iso.substr(21 * 2048, 2048));
+}
+
+// Whatever bytes an image, its sheet or its path holds, kelvar's line on
+// standard error holds no control byte: they are written as \xNN.
+TEST(KelvarOnBadImages, WritesNoControlByteOfTheImage) {
+    fx::TempDir dir;
+    const fs::path image = dir.MakeDir("image");
+    const struct {
+        fs::path Disc;
+        std::string Error;  // after "kelvar: <disc>: "
+    } cases[] = {
+        {dir.Write("image/title.ccd", "[Entry \x1b]0;PWNED\x07]\r\nPoint=1\r\n"),
+         "[ENTRY \\x1B]0;PWNED\\x07] needs a Point and a Control"},
+        {dir.Write("image/title.cue",
+                   "FILE \"\x1b]0;PWNED\x07.bin\" BINARY\nTRACK 01 MODE1/2352\n"
+                   "INDEX 01 00:00:00\n"),
+         "track 1 file \"\\x1B]0;PWNED\\x07.bin\" not found"},
+        {image / "\x1b]0;PWNED\x07.iso", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = RunKelvar(dir / "work", c.Disc, JobLineText(0, 2048, "A.DAT"));
+        EXPECT_EQ(outcome.Status, 1);
+        std::string shownDisc = c.Disc.string();
+        const size_t escape = shownDisc.find('\x1b');
+        if (escape != std::string::npos) shownDisc.replace(escape, 1, "\\x1B");
+        if (const size_t bell = shownDisc.find('\x07'); bell != std::string::npos) {
+            shownDisc.replace(bell, 1, "\\x07");
+        }
+        EXPECT_EQ(outcome.Err, "kelvar: " + shownDisc + ": " + c.Error + "\n");
+        EXPECT_EQ(outcome.Err.find_first_of("\x1b\x07\r"), std::string::npos);
+    }
 }
 
 }  // namespace

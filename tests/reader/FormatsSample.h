@@ -3,11 +3,13 @@
 // What the tests of the raw-sector forms share: the real .iso they start
 // from, made once per test program by xorriso -as mkisofs -J -R from the
 // sample tree and a 1.5 MB file (which spans several of the reader's batches
-// of raw sectors), and the reading of a whole disc through the Disc
-// interface.
+// of raw sectors), the reading of a whole disc through the Disc interface,
+// and runs of the real kelvar on an image.
 
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "reader/Disc.h"
 #include "tests/fixtures/RealImages.h"
@@ -70,6 +72,45 @@ inline std::string ReadInSteps(Disc& disc, size_t step) {
         bytes.append(buffer, 0, got);
         if (got < step) return bytes;
     }
+}
+
+// What a read of count bytes from offset throws; "(read)" when it does not.
+inline std::string ReadError(Disc& disc, uint64_t offset, size_t count) {
+    std::string buffer(count, '\0');
+    try {
+        disc.Read(offset, buffer.data(), count);
+    } catch (const DiscError& error) {
+        return error.what();
+    }
+    return "(read)";
+}
+
+// What one run of the real kelvar did.
+struct FormOutcome {
+    int Status = -1;
+    std::string Err;
+    std::map<std::string, std::string> Files;  // what the run left in its directory
+};
+
+// Runs kelvar with args (by default the job file job.tmp, holding job) in
+// work, with KELVAR_DISC set to disc.
+inline FormOutcome RunKelvarOn(const std::filesystem::path& work, const std::filesystem::path& disc,
+                               const std::string& job,
+                               const std::vector<std::string>& args = {"job.tmp"}) {
+    std::filesystem::create_directories(work);
+    orblis::testing::WriteFile(work / "job.tmp", job);
+    orblis::testing::RunOptions options;
+    options.WorkingDirectory = work;
+    options.Environment["KELVAR_DISC"] = disc.string();
+    std::vector<std::string> argv{KELVAR_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const auto run = orblis::testing::RunProgram(argv, options);
+    FormOutcome outcome{run.Status, run.Err, {}};
+    for (const auto& entry : std::filesystem::directory_iterator(work)) {
+        const std::string name = entry.path().filename().string();
+        if (name != "job.tmp") outcome.Files[name] = orblis::testing::ReadFile(entry.path());
+    }
+    return outcome;
 }
 
 }  // namespace kelvar::testing

@@ -26,6 +26,8 @@ struct Form {
     int64_t PlainBase;
 };
 
+void PrintTo(const Form& c, std::ostream* out) { *out << c.Name; }
+
 const Form Forms[] = {
     {"MultiFileCue", [](auto& dir, auto& iso) { return fx::WriteMultiFileCue(dir, iso); }, -1},
     {"SingleFileCueMode1",

@@ -1,7 +1,6 @@
 #include "tests/reader/KelvarRun.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -14,6 +13,7 @@
 #include <random>
 #include <sstream>
 
+#include "tests/fixtures/Unprivileged.h"
 #include "tests/reader/Bytes.h"
 
 namespace kelvar::testing {
@@ -125,8 +125,12 @@ Outcome RunProgram(const fs::path& dir, const std::vector<std::string>& args,
         if (std::strncmp(*variable, "KELVAR_DISC=", 12) != 0) environment.push_back(*variable);
     }
     if (options.disc) environment.push_back("KELVAR_DISC=" + *options.disc);
+    const bool asNobody = options.unprivileged && geteuid() == 0;
+    std::vector<std::string> command = args;
+    // nobody may not reach the build tree; the copy lies in scratch.
+    if (asNobody) command[0] = orblis::testing::CopyProgram(args[0], scratch).string();
     std::vector<char*> argv, envp;
-    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    for (const auto& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     for (const auto& variable : environment) envp.push_back(const_cast<char*>(variable.c_str()));
     envp.push_back(nullptr);
@@ -144,9 +148,8 @@ Outcome RunProgram(const fs::path& dir, const std::vector<std::string>& args,
             const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
         }
-        if (options.unprivileged && geteuid() == 0) {
-            if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(126);
-        }
+        if (asNobody && !orblis::testing::BecomeNobody()) _exit(126);
+        if (options.timeLimit) alarm(*options.timeLimit);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }

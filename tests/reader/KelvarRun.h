@@ -50,8 +50,13 @@ struct RunOptions {
     std::optional<std::string> disc;  // KELVAR_DISC; unset without a value
     mode_t umask = 022;
     std::optional<rlim_t> fileSizeLimit;
-    bool unprivileged = false;                // as nobody, when the tests run as root
+    // As nobody, when the tests run as root, from a copy of the program in
+    // scratch (which must be open to others).
+    bool unprivileged = false;
     std::function<void(pid_t)> whileRunning;  // called once the program has started
+    // Seconds after which the program is ended by SIGALRM (status 142), so
+    // that a run that would wait for ever fails instead.
+    std::optional<unsigned> timeLimit;
 };
 
 // Runs the program args[0] with args in dir and waits for it; its standard

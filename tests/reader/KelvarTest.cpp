@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/fixtures/Unprivileged.h"
 #include "tests/reader/Bytes.h"
 #include "tests/reader/KelvarRun.h"
 
@@ -25,6 +26,16 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 using namespace kelvar::testing;
+
+// A block of 2048 bytes that begins with a volume descriptor's type and
+// identifier.
+std::string Descriptor(uint8_t type, const std::string& identifier) {
+    std::string block(2048, '\0');
+    block[0] = static_cast<char>(type);
+    block.replace(1, identifier.size(), identifier);
+    block[6] = 1;
+    return block;
+}
 
 class Kelvar : public ::testing::Test {
 protected:
@@ -407,6 +418,9 @@ TEST_F(Kelvar, LeavesNothingBehindInADirectoryItCannotWrite) {
                                fs::perms::others_exec);
     RunOptions options;
     options.unprivileged = true;
+    if (geteuid() == 0) {
+        if (const auto why = orblis::testing::WhyNobodyCannotReach(scratch_)) GTEST_SKIP() << *why;
+    }
     const Outcome outcome = RunJob(disc, options);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err,
@@ -536,7 +550,9 @@ TEST_F(Kelvar, ReadsABlockDevice) {
     // A loop device over a file of known bytes stands for the drive; making one
     // needs root and a system that has them.
     const fs::path backing = root_ / "disc.img";
-    WriteAll(backing, RandomBytes((1 << 20) + 2048, 14));
+    // Random bytes with a primary volume descriptor at block 16, for the check.
+    WriteAll(backing,
+             RandomBytes((1 << 20) + 2048, 14).replace(16 * 2048, 2048, Descriptor(1, "CD001")));
     const std::string bytes = ReadAll(backing);
     const fs::path named = scratch_ / "device";
     const std::string attach =
@@ -563,23 +579,54 @@ TEST_F(Kelvar, ReadsABlockDevice) {
     EXPECT_EQ(RunKelvar({"--check"}, options).status, 0);
 }
 
+// The check looks for a primary volume descriptor in the set from block 16,
+// and says in one line what it found instead.
 TEST_F(Kelvar, ChecksTheDisc) {
     const fs::path image = MakeImage({{"A.TXT", "a"}});
-    const std::string missing = (root_ / "missing.iso").string();
+    const std::string iso = ReadAll(image);
+    const std::string system(16 * 2048, '\0');
     const struct {
-        std::optional<std::string> disc;
+        std::string name;
+        std::string bytes;  // the disc's; none for no file
         int status;
-        std::string err;
+        std::string said;  // after "kelvar: <disc>: "
     } cases[] = {
-        {image.string(), 0, ""},
-        {missing, 2, "kelvar: " + missing + ": No such file or directory\n"},
+        {"img.iso", iso, 0, ""},
+        {"missing.iso", {}, 2, "No such file or directory"},
+        {"empty.iso", "", 2, "the image is empty"},
+        {"notes.txt", "Shopping: eggs, milk\n", 2, "not a disc image"},
+        {"ls", ReadAll("/bin/ls"), 2, "not a disc image"},
+        {"udf.iso",
+         system + Descriptor(0, "BEA01") + Descriptor(0, "NSR02") + Descriptor(0, "TEA01") +
+             std::string(2048, 'u'),
+         2, "no ISO 9660 volume descriptor: a UDF-only disc"},
+        {"udf3.iso",
+         system + Descriptor(0, "BEA01") + Descriptor(0, "NSR03") + Descriptor(0, "TEA01"), 2,
+         "no ISO 9660 volume descriptor: a UDF-only disc"},
+        {"joliet-only.iso", system + Descriptor(2, "CD001") + Descriptor(255, "CD001"), 2,
+         "no ISO 9660 primary volume descriptor"},
+        // A descriptor after the terminator is not of the set.
+        {"late.iso", system + Descriptor(255, "CD001") + Descriptor(1, "CD001"), 2,
+         "no ISO 9660 primary volume descriptor"},
+        // UDF and ISO 9660 on one disc: the ISO 9660 volume is there.
+        {"bridge.iso",
+         iso.substr(0, 17 * 2048) + Descriptor(0, "BEA01") + Descriptor(0, "NSR02") +
+             iso.substr(19 * 2048),
+         0, ""},
+        // Cut short inside the primary volume descriptor, which is still found.
+        {"cut.iso", iso.substr(0, 16 * 2048 + 45), 0, ""},
+        {"short.iso", iso.substr(0, 16 * 2048 + 3), 2, "not a disc image"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path disc = root_ / c.name;
+        if (c.name != "missing.iso") WriteAll(disc, c.bytes);
         RunOptions options;
-        options.disc = c.disc;
+        options.disc = disc.string();
         const Outcome outcome = RunKelvar({"--check"}, options);
         EXPECT_EQ(outcome.status, c.status);
-        EXPECT_EQ(outcome.err, c.err);
+        EXPECT_EQ(outcome.err,
+                  c.said.empty() ? "" : "kelvar: " + disc.string() + ": " + c.said + "\n");
         EXPECT_EQ(outcome.out, "");
     }
     EXPECT_TRUE(Names(work_).empty());

@@ -66,7 +66,7 @@ TEST_F(PlainImageTest, NamesTheImageThatCannotBeOpened) {
     } cases[] = {
         {missing, missing + ": No such file or directory"},
         {dir_.string(), dir_.string() + ": Is a directory"},
-        {"/dev/null", "/dev/null: not a disc image or block device"},
+        {"/dev/null", "/dev/null: a character device, not a regular file or block device"},
     };
     for (const auto& c : cases) {
         try {

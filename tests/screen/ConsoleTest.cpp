@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -414,7 +415,15 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"######### ", 0, "        0 "},
                       NumberCase{"######### ", 3000000000, "%3000000000 "},
                       NumberCase{"######### ", 4294967295, "%4294967295 "},
-                      NumberCase{"#########", -5, "       -5"}));
+                      NumberCase{"#########", -5, "       -5"}),
+    // "Width9AndBlank_0": the mask's columns, its blank, the value.
+    [](const ::testing::TestParamInfo<NumberCase>& info) {
+        const std::string_view mask = info.param.mask;
+        const int64_t value = info.param.value;
+        return "Width" + std::to_string(std::count(mask.begin(), mask.end(), '#')) +
+               (mask.ends_with(' ') ? "AndBlank_" : "_") + (value < 0 ? "Minus" : "") +
+               std::to_string(value < 0 ? -value : value);
+    });
 
 TEST(ConsoleInitialState, BlankWhiteHomeWindow24) {
     Console console;

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "model/Texts.h"
 #include "screen/EntryList.h"
 #include "screen/Frame.h"
-#include "screen/Texts.h"
 #include "tests/fixtures/ScreenText.h"
 
 namespace orblis {

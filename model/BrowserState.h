@@ -5,8 +5,8 @@
 //
 // Disc numbers (extents, data lengths) are unsigned 32-bit values on an ISO 9660
 // disc, and byte offsets and byte totals can pass 2 GiB on a large image, so
-// those are held unsigned or in 64 bits. Every other number keeps the 32-bit
-// signed range of the original design.
+// those are held unsigned or in 64 bits. The counts, pages and rows are
+// signed 32-bit numbers: nothing in them comes near that range.
 
 #include <cstdint>
 #include <string>
@@ -20,8 +20,12 @@ inline constexpr int EntryTableRows = 4096;  // rows of the EntryTable
 inline constexpr int PageRows = 18;          // list rows on one page
 inline constexpr int BlockBytes = 2048;      // one logical block of the disc
 
+// The table row shown on list row 1 of page (counted from 1): 1, 19, 37, ...
+inline constexpr int FirstIndexOfPage(int page) { return (page - 1) * PageRows + 1; }
+
 // EntryFlags bits. The values in use: 0 file, 1 tagged file, 2 directory,
-// 6 the SelfEntry, 10 the ParentEntry.
+// 6 the self entry, 10 the parent entry; ask them through the predicates
+// below the DirEntry.
 inline constexpr int16_t FlagTagged = 1;
 inline constexpr int16_t FlagDirectory = 2;
 inline constexpr int16_t FlagSelf = 4;
@@ -35,6 +39,14 @@ struct DirEntry {
     uint32_t EntrySize = 0;    // data length in bytes
     Bytes EntryStamp;          // "yy-mm-dd hh:mm:ss", 17 characters
 };
+
+// A file, tagged or not: no bit but FlagTagged. Only files are ever tagged.
+inline bool IsFile(const DirEntry& entry) { return (entry.EntryFlags & ~FlagTagged) == 0; }
+inline bool IsTagged(const DirEntry& entry) { return (entry.EntryFlags & FlagTagged) != 0; }
+// The directory's records of itself and of its parent ("< 自ディレクトリ >" and
+// "< 親ディレクトリ >"); both are directories too.
+inline bool IsSelfEntry(const DirEntry& entry) { return (entry.EntryFlags & FlagSelf) != 0; }
+inline bool IsParentEntry(const DirEntry& entry) { return (entry.EntryFlags & FlagParent) != 0; }
 
 // 4096 rows numbered from 1, created once and rebuilt in place by every load.
 // Rows above EntryCount keep what an earlier, longer directory left there.
@@ -55,11 +67,6 @@ private:
 struct BrowserState {
     Bytes VolumeLabel;          // the disc's volume identifier, at most 32 bytes
     Bytes CurrentPath;          // ":\" for the root, then each directory's name with its "\"
-    uint32_t DirExtent = 0;     // first logical block of the directory being loaded
-    int64_t DirLength = 0;      // number of DumpFile bytes that DecodeDirectory walks
-    int32_t RootBlocks = 0;     // length of the root directory in 2048-byte blocks
-    int64_t ReadStart = 0;      // disc byte offset of the next dump job
-    int64_t ReadLength = 0;     // byte count of the next dump job
     int32_t JobLeadNumber = 0;  // first field of every JobLine; 1 from start-up on
     int32_t EntryCount = 0;     // number of valid rows, 0 to 4096
     int32_t FileCount = 0;      // number of rows whose record is not a directory
@@ -70,7 +77,6 @@ struct BrowserState {
     int32_t CursorRow = 1;      // line of the cursor within the page, 1 to 18
     int32_t TaggedCount = 0;    // number of tagged files
     int64_t TaggedBytes = 0;    // sum of EntrySize over the tagged files
-    Bytes KeyText;              // the last key read by the MainLoop
     int32_t ShiftState = 0;     // 1 if SHIFT was held at the last ReadShiftState
 };
 

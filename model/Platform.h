@@ -59,8 +59,8 @@ public:
 
 // What a command line left behind.
 struct CommandResult {
-    int ExitStatus = 0;     // the program's exit status (128 + signal when killed)
-    Bytes FirstErrorLine;   // first line it wrote on standard error, as Shift-JIS
+    int ExitStatus = 0;    // the program's exit status (128 + signal when killed)
+    Bytes FirstErrorLine;  // first line it wrote on standard error, as Shift-JIS
 };
 
 class CommandInterpreter {

@@ -1,0 +1,35 @@
+#pragma once
+
+// The one owner of a file descriptor: it is closed when its UniqueFd goes out
+// of scope or is given another, so no path out of a function leaks it and
+// none closes it twice. Moved, never copied.
+
+namespace orblis::platform {
+
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    ~UniqueFd() { Reset(); }
+    UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept;
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+
+    int Get() const { return fd_; }
+    bool Valid() const { return fd_ >= 0; }
+    // Gives the descriptor up without closing it.
+    int Release();
+    // Closes the descriptor held, if any, without looking at the outcome, and
+    // holds fd instead.
+    void Reset(int fd = -1);
+    // Closes the descriptor held and returns what close() returned (0, or -1
+    // with errno set); the descriptor is given up either way. 0 when none is
+    // held.
+    int Close();
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace orblis::platform
