@@ -1,30 +1,44 @@
 #!/usr/bin/env bash
 # Copy: files copied off an image by kelvar, given the job file that orblis
 # writes for a selection (" 1   START   COUNT  NAME" and CR LF per file, NAME as
-# the disc records it, version ";1" included), against cp of the same files
-# from the source tree (the floor) and against extracting them with 7z x,
-# bsdtar -x and xorriso -osirrox -extract. Two selections: 1000 small files
-# (1 to 8 KiB) and four files of 100 MiB. Each image holds exactly its
-# selection, so every tool copies the same bytes. Throughput (hyperfine,
-# median) and peak memory (/usr/bin/time -v), as ratios to cp.
+# the disc records it, version ";1" included), against every other way of
+# getting the same files, all in one hyperfine run per selection:
 #
-# Caches: warm for all. The images and source trees are read once before the
-# runs and stay in the page cache; the destination is emptied and `sync` run
-# before every run (hyperfine --prepare), so no run pays for an earlier run's
-# writeback. kelvar makes every copied file durable (fsync before the rename
-# into place); cp does not, so "cp + sync" (cp, then `sync FILE...`, an fsync
-# of each copied file) is shown as the durable floor.
+#   cp        cp of the same files from the source tree (the floor where no
+#             image is read); run first and last, the faster median is the
+#             baseline and a gap over 20% between them is reported as noise
+#   cp_sync   cp and then `sync FILE...` (an fsync of every copy: what
+#             flushing each copy would cost)
+#   dd        dd of each file's range from the image (the floor for a large
+#             file read off the image at its own offset), large files only
+#   7z        7z x of the selection
+#   bsdtar    bsdtar -x of the selection
+#   xorriso   xorriso -osirrox on -extract_l of the selection
+#   copydrive kelvar's own copy steps (bench/copydrive.cpp), plain and with a
+#             modification time set on every copy, small files only: what a
+#             futimens per file costs
 #
-# cp runs both first and last; the faster of its two medians is the baseline,
-# and a gap of more than 20% between them is reported as noise (other work on
-# the machine, most often another program's fsyncs holding up the file system
-# journal, which every file creation waits for).
+# Three selections: "small", 4094 files of 1 to 8 KiB (their extents start at
+# even and odd blocks alike); "even" and "odd", the two files of 100 MiB that
+# start on an even, and the two that start on an odd 2 KiB block, of an image
+# of four. Each small image holds exactly its selection.
 #
-# Usage: bench/copy.sh   (BENCH_RUNS=N runs per command, default 10 for the
-# small files and 5 for the large ones)
+# Caches: warm, the images and source trees read once before the runs; the
+# destination is emptied and `sync` run before every run (hyperfine
+# --prepare), so every copy makes new files and no run pays for an earlier
+# run's writeback. For the large files the same is run once more cold:
+# before every run the image's and the sources' pages are also dropped from
+# the page cache (dd iflag=nocache), so the bytes come from the disk.
+# Throughput is the median (BENCH_RUNS runs, default 10 for small, 5 for
+# large), peak memory is /usr/bin/time -v of the tool itself, and every copy is
+# checked against the source. Last, `strace -c -w` of one kelvar run per
+# selection shows where its wall time goes.
+#
+# Usage: bench/copy.sh   (BENCH_RUNS=N runs per command; BENCH_COPY="small_warm
+# odd_cold" measures only those selections and caches)
 source "$(dirname "$0")/lib.sh"
 
-need hyperfine genisoimage xorriso 7z bsdtar /usr/bin/time
+need hyperfine genisoimage xorriso 7z bsdtar strace dd /usr/bin/time
 build_programs
 start_results copy
 work=$(mktemp -d "$BUILD/copy.XXXXXX")
@@ -32,7 +46,7 @@ out=$work/out
 trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
 
 # The source trees and their images, made once.
-copy_data() {  # NAME
+copy_data() {  # small | large
     local tree=$DATA/copy-$1 image=$DATA/copy-$1.iso
     if [ ! -f "$image" ]; then
         rm -rf "$tree"
@@ -40,13 +54,15 @@ copy_data() {  # NAME
         case $1 in
             small)
                 local i size
-                for i in $(seq -w 1 1000); do
+                for i in $(seq -w 1 4094); do
                     size=$(( (10#$i * 7919) % 7169 + 1024 ))  # 1 to 8 KiB, spread
                     head -c "$size" /dev/urandom >"$tree/F$i.BIN"
                 done
                 ;;
             large)
-                for i in 1 2 3 4; do head -c $((100 << 20)) /dev/urandom >"$tree/L$i.BIN"; done
+                # 51201 blocks each: one file starts on an even block, the
+                # next on an odd one.
+                for i in 1 2 3 4; do head -c $(((100 << 20) + 2048)) /dev/urandom >"$tree/L$i.BIN"; done
                 ;;
         esac
         genisoimage -quiet -o "$image.part" "$tree"
@@ -54,104 +70,193 @@ copy_data() {  # NAME
     fi
 }
 
-# The job file of a selection of all the image's files, as orblis writes it:
-# extents from xorriso's report_lba; the version ";1" that genisoimage
-# records (xorriso shows names without it) is put back.
-write_job() {  # IMAGE JOB
+# Every file of the image: block, bytes and name as xorriso shows it (the
+# version ";1" that genisoimage records left off).
+extents() {  # IMAGE
     xorriso -indev "$1" -find / -type f -exec report_lba -- 2>/dev/null |
         awk -F' *, *' '/^File data lba:/ {
             if ($1 !~ / 0$/) { print "multi-extent file: " $0 > "/dev/stderr"; exit 1 }
             name = $5; gsub(/^'\''\/|'\''$/, "", name)
-            printf " 1   %d   %d  %s;1\r\n", $2 * 2048, $4, name }' >"$2"
+            print $2, $4, name }'
 }
 
-# Runs one tool on the selection of measure, each program behind PREFIX.
+# The files of a selection, "block bytes name" a line, into $work/SET.files.
+select_files() {  # SET
+    case $1 in
+        small) extents "$DATA/copy-small.iso" ;;
+        even) extents "$DATA/copy-large.iso" | awk '$1 % 2 == 0' ;;
+        odd) extents "$DATA/copy-large.iso" | awk '$1 % 2 == 1' ;;
+    esac >"$work/$1.files"
+    [ -s "$work/$1.files" ] || { say "copy: no files at $1 blocks"; exit 1; }
+}
+
+# The job file orblis writes for the selection.
+write_job() {  # SET JOB
+    awk '{ printf " 1   %d   %d  %s;1\r\n", $1 * 2048, $2, $3 }' "$work/$1.files" >"$2"
+}
+
+# The copy check: the files of the selection in out, each as in the source.
+check_copy() {  # SET SRC
+    local block bytes name
+    [ "$(find "$out" -type f | wc -l)" -eq "$(wc -l <"$work/$1.files")" ] || return 1
+    while read -r block bytes name; do
+        cmp -s "$2/$name" "$out/$name" || return 1
+    done <"$work/$1.files"
+}
+
+# Runs one tool on the selection of measure (whose locals it sees), each
+# program behind PREFIX, so that /usr/bin/time measures the tool itself.
 run_tool() {  # TOOL PREFIX...
-    local tool=$1
+    local tool=$1 i
     shift
     case $tool in
-        cp | cp_last) "$@" cp -r "$src/." "$out" ;;
-        cp_sync) "$@" cp -r "$src/." "$out" && "$@" sync "$out"/* ;;
+        cp | cp_last | cp_sync)
+            if [ "$kind" = small ]; then "$@" cp -r "$src/." "$out"; else "$@" cp "${paths[@]}" "$out"; fi
+            if [ "$tool" = cp_sync ]; then "$@" sync "$out"/*; fi
+            ;;
+        dd)
+            for i in "${!names[@]}"; do
+                "$@" dd if="$image" of="$out/${names[$i]}" bs=1M skip="${starts[$i]}" count="${sizes[$i]}" \
+                    iflag=skip_bytes,count_bytes status=none
+            done
+            ;;
         kelvar) (cd "$out" && KELVAR_DISC=$image "$@" "$KELVAR" "$job") ;;
-        7z) "$@" 7z x -y -bd "-o$out" "$image" >/dev/null ;;
-        bsdtar) "$@" bsdtar -xf "$image" -C "$out" ;;
-        xorriso) "$@" xorriso -osirrox on -indev "$image" -extract / "$out" 2>/dev/null ;;
+        copydrive) (cd "$out" && KELVAR_DISC=$image "$@" "$COPYDRIVE" plain "$job") ;;
+        copydrive_stamped) (cd "$out" && KELVAR_DISC=$image "$@" "$COPYDRIVE" stamped "$job") ;;
+        7z) "$@" 7z x -y -bd "-o$out" "$image" "${selected[@]}" >/dev/null ;;
+        bsdtar) "$@" bsdtar -xf "$image" -C "$out" "${selected[@]}" ;;
+        xorriso)
+            if [ "$kind" = small ]; then
+                "$@" xorriso -osirrox on -indev "$image" -extract / "$out" 2>/dev/null
+            else
+                "$@" xorriso -osirrox on -indev "$image" -extract_l / "$out" "${isopaths[@]}" -- 2>/dev/null
+            fi
+            ;;
     esac
 }
 
-measure() {  # NAME
-    local set=$1 src=$DATA/copy-$1 image=$DATA/copy-$1.iso job=$work/$1.job runs
-    if [ "$set" = small ]; then runs=${BENCH_RUNS:-10}; else runs=${BENCH_RUNS:-5}; fi
-    record "${set}_runs" "$runs"
-    copy_data "$set"
-    write_job "$image" "$job"
-    local files bytes
-    files=$(wc -l <"$job")
-    bytes=$(awk '{ s += $3 } END { print s }' "$job")
-    record "${set}_files" "$files"
-    record "${set}_bytes" "$bytes"
-    cat "$image" >/dev/null
-    find "$src" -type f -exec cat {} + >/dev/null
+measure() {  # SET CACHE
+    local set=$1 cache=$2 kind=large runs
+    [ "$set" = small ] && kind=small
+    local src=$DATA/copy-$kind image=$DATA/copy-$kind.iso job=$work/$set.job key=${set}_$cache
+    if [ "$kind" = small ]; then runs=${BENCH_RUNS:-10}; else runs=${BENCH_RUNS:-5}; fi
+    record "${key}_runs" "$runs"
+    write_job "$set" "$job"
+    local files bytes names=() paths=() isopaths=() starts=() sizes=() dds=() selected=() block size name
+    while read -r block size name; do
+        names+=("$name")
+        paths+=("$src/$name")
+        isopaths+=("/$name")
+        starts+=($((block * 2048)))
+        sizes+=("$size")
+        dds+=("dd if=$image of=$out/$name bs=1M skip=$((block * 2048)) count=$size iflag=skip_bytes,count_bytes status=none")
+    done <"$work/$set.files"
+    # The small selection is the whole image, which the extractors are given
+    # as such.
+    [ "$kind" = small ] || selected=("${names[@]}")
+    files=${#names[@]}
+    bytes=$(awk '{ s += $2 } END { print s }' "$work/$set.files")
+    record "${key}_files" "$files"
+    record "${key}_bytes" "$bytes"
 
     local -A command=(
-        [cp]="cp -r $src/. $out"
-        [cp_last]="cp -r $src/. $out"
-        [cp_sync]="cp -r $src/. $out && sync $out/*"
         [kelvar]="cd $out && KELVAR_DISC=$image $KELVAR $job"
-        [7z]="7z x -y -bd -o$out $image >/dev/null"
-        [bsdtar]="bsdtar -xf $image -C $out"
-        [xorriso]="xorriso -osirrox on -indev $image -extract / $out 2>/dev/null"
+        [7z]="7z x -y -bd -o$out $image ${names[*]} >/dev/null"
+        [bsdtar]="bsdtar -xf $image -C $out ${names[*]}"
+        [xorriso]="xorriso -osirrox on -indev $image -extract_l / $out ${isopaths[*]} -- 2>/dev/null"
+        [copydrive]="cd $out && KELVAR_DISC=$image $COPYDRIVE plain $job"
+        [copydrive_stamped]="cd $out && KELVAR_DISC=$image $COPYDRIVE stamped $job"
     )
+    local dd_all
+    dd_all=$(printf '%s && ' "${dds[@]}")
+    command[dd]=${dd_all% && }
+    if [ "$kind" = small ]; then
+        command[cp]="cp -r $src/. $out"
+        command[cp_sync]="cp -r $src/. $out && sync $out/*"
+        command[7z]="7z x -y -bd -o$out $image >/dev/null"
+        command[bsdtar]="bsdtar -xf $image -C $out"
+        command[xorriso]="xorriso -osirrox on -indev $image -extract / $out 2>/dev/null"
+    else
+        command[cp]="cp ${paths[*]} $out"
+        command[cp_sync]="cp ${paths[*]} $out && sync $out/*"
+    fi
+    command[cp_last]=${command[cp]}
+    local tools
+    if [ "$kind" = small ]; then
+        tools=(cp cp_sync kelvar copydrive copydrive_stamped 7z bsdtar xorriso cp_last)
+    else
+        tools=(cp cp_sync dd kelvar 7z bsdtar xorriso cp_last)
+    fi
     local prepare="chmod -R u+w $out 2>/dev/null; rm -rf $out && mkdir $out && sync"
-    local tools=(cp cp_sync kelvar 7z bsdtar xorriso cp_last) args=() tool
+    if [ "$cache" = cold ]; then
+        # Drops only these files' pages, not the whole machine's cache.
+        prepare+="; for f in $image ${paths[*]}; do dd if=\$f iflag=nocache count=0 status=none; done"
+    else
+        cat "$image" >/dev/null
+        find "$src" -type f -exec cat {} + >/dev/null
+    fi
+    local args=() tool
     for tool in "${tools[@]}"; do args+=(-n "$tool" "${command[$tool]}"); done
-    say "copy: $set ($files files, $bytes bytes), $runs runs per command"
+    say "copy: $set, $cache cache ($files files, $bytes bytes), $runs runs per command"
     hyperfine --style none --warmup 1 --runs "$runs" --prepare "$prepare" \
-        --export-csv "$work/$set.csv" "${args[@]}" >/dev/null 2>"$work/$set.hyperfine.err"
+        --export-csv "$work/$key.csv" "${args[@]}" >/dev/null 2>"$work/$key.hyperfine.err"
+    record "${key}_tools" "$(IFS=,; echo "${tools[*]}")"
 
     for tool in "${tools[@]}"; do
         local median
-        median=$(hyperfine_stat "$work/$set.csv" "$tool" median)
-        record "${set}_${tool}_s" "$median"
-        record "${set}_${tool}_mbs" "$(awk -v b="$bytes" -v s="$median" 'BEGIN { printf "%.1f", b / s / 1e6 }')"
+        median=$(hyperfine_stat "$work/$key.csv" "$tool" median)
+        record "${key}_${tool}_s" "$median"
+        record "${key}_${tool}_mbs" "$(awk -v b="$bytes" -v s="$median" 'BEGIN { printf "%.1f", b / s / 1e6 }')"
         # Peak memory of the tool itself (not of a shell around it), and a
         # check that the copy holds the source's bytes.
         bash -c "$prepare"
         : >"$work/time"
         run_tool "$tool" /usr/bin/time -v -a -o "$work/time"
-        record "${set}_${tool}_rss_kb" "$(max_rss "$work/time")"
-        diff -r "$src" "$out" >/dev/null || { say "copy: $tool's copy of $set differs from the source"; exit 1; }
+        record "${key}_${tool}_rss_kb" "$(max_rss "$work/time")"
+        check_copy "$set" "$src" || { say "copy: $tool's copy of $set differs from the source"; exit 1; }
     done
 
     # Where kelvar's time goes: system calls by wall time.
-    bash -c "$prepare"
-    (cd "$out" && KELVAR_DISC=$image strace -c -w -o "$work/strace" "$KELVAR" "$job")
-    awk 'NR > 2 && $1 ~ /^[0-9.]+$/ && n < 4 { printf "%s:%s%% ", $NF, $1; n++ }' "$work/strace" |
-        sed 's/ $//' >"$work/strace.top"
-    record "${set}_kelvar_syscalls" "$(tr ' ' ',' <"$work/strace.top")"
+    if [ "$cache" = warm ]; then
+        bash -c "$prepare"
+        (cd "$out" && KELVAR_DISC=$image strace -c -w -o "$work/strace" "$KELVAR" "$job")
+        awk 'NR > 2 && $1 ~ /^[0-9.]+$/ && n < 4 { printf "%s:%s%% ", $NF, $1; n++ }' "$work/strace" |
+            sed 's/ $//' >"$work/strace.top"
+        record "${key}_kelvar_syscalls" "$(tr ' ' ',' <"$work/strace.top")"
+    fi
 }
 
-measure small
-measure large
+copy_data small
+copy_data large
+for set in small even odd; do select_files "$set"; done
+keys=${BENCH_COPY:-small_warm even_warm odd_warm even_cold odd_cold}
+for key in $keys; do measure "${key%_*}" "${key#*_}"; done
 
 v() { value copy "$1"; }
-for set in small large; do
-    first=$(v "${set}_cp_s")
-    last=$(v "${set}_cp_last_s")
+for key in $keys; do
+    first=$(v "${key}_cp_s")
+    last=$(v "${key}_cp_last_s")
     base=$(awk -v a="$first" -v b="$last" 'BEGIN { print (a < b ? a : b) }')
-    record "${set}_floor_s" "$base"
-    record "${set}_floor_mbs" "$(awk -v b="$(v "${set}_bytes")" -v s="$base" 'BEGIN { printf "%.1f", b / s / 1e6 }')"
-    base_rss=$(v "${set}_cp_rss_kb")
-    printf '\nCopy: %s files, %s bytes (%s), warm cache, median of %s; ratios to the faster cp\n' \
-        "$(v "${set}_files")" "$(v "${set}_bytes")" "$set" "$(v "${set}_runs")"
-    printf '%-10s %9s %9s %10s %10s %9s\n' tool seconds MB/s "MB/s ratio" "peak kB" "ratio"
-    for tool in cp cp_sync kelvar 7z bsdtar xorriso cp_last; do
-        printf '%-10s %9.3f %9s %10s %10s %9s\n' "$tool" "$(v "${set}_${tool}_s")" "$(v "${set}_${tool}_mbs")" \
-            "$(ratio "$base" "$(v "${set}_${tool}_s")")" "$(v "${set}_${tool}_rss_kb")" \
-            "$(ratio "$(v "${set}_${tool}_rss_kb")" "$base_rss")"
+    record "${key}_floor_s" "$base"
+    IFS=, read -r -a tools <<<"$(v "${key}_tools")"
+    printf '\nCopy %s: %s files, %s bytes, median of %s; time as a multiple of the faster cp\n' \
+        "${key/_/, } cache" "$(v "${key}_files")" "$(v "${key}_bytes")" "$(v "${key}_runs")"
+    printf '%-18s %9s %9s %8s %9s\n' tool seconds MB/s "x cp" "peak kB"
+    for tool in "${tools[@]}"; do
+        printf '%-18s %9.3f %9s %8s %9s\n' "$tool" "$(v "${key}_${tool}_s")" "$(v "${key}_${tool}_mbs")" \
+            "$(ratio "$(v "${key}_${tool}_s")" "$base")" "$(v "${key}_${tool}_rss_kb")"
     done
-    printf 'kelvar system calls by wall time: %s\n' "$(v "${set}_kelvar_syscalls" | tr ',' ' ')"
+    if [ -n "$(v "${key}_kelvar_syscalls")" ]; then
+        printf 'kelvar system calls by wall time: %s\n' "$(v "${key}_kelvar_syscalls" | tr ',' ' ')"
+    fi
     if awk -v a="$first" -v b="$last" 'BEGIN { exit !(a > 1.2 * b || b > 1.2 * a) }'; then
         printf 'noisy: cp took %.3f s first and %.3f s last\n' "$first" "$last"
     fi
 done
+[ -n "$(v small_warm_copydrive_s)" ] || exit 0
+files=$(v small_warm_files)
+stamp_us=$(awk -v a="$(v small_warm_copydrive_stamped_s)" -v b="$(v small_warm_copydrive_s)" -v n="$files" \
+    'BEGIN { printf "%.2f", (a - b) / n * 1e6 }')
+record small_futimens_us "$stamp_us"
+printf '\nA modification time set on every copy (futimens): %s of the copy without, %s us a file\n' \
+    "$(ratio "$(v small_warm_copydrive_stamped_s)" "$(v small_warm_copydrive_s)")" "$stamp_us"

@@ -17,6 +17,7 @@ RESULTS=$BUILD/results
 ORBLIS=$BUILD/orblis
 KELVAR=$BUILD/kelvar
 PTYDRIVE=$BUILD/ptydrive
+COPYDRIVE=$BUILD/copydrive
 mkdir -p "$DATA" "$RESULTS"
 
 say() { printf '%s\n' "$*" >&2; }
@@ -34,7 +35,7 @@ build_programs() {
     if [ ! -f "$BUILD/build.ninja" ]; then
         cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORBLIS_TESTS=OFF >/dev/null
     fi
-    cmake --build "$BUILD" --target orblis kelvar >/dev/null
+    cmake --build "$BUILD" --target orblis kelvar copydrive >/dev/null
     if [ ! -x "$PTYDRIVE" ] || [ "$BENCH_DIR/ptydrive.cpp" -nt "$PTYDRIVE" ]; then
         g++ -std=c++20 -O2 -Wall -Wextra -o "$PTYDRIVE" "$BENCH_DIR/ptydrive.cpp" \
             $(pkg-config --cflags --libs vterm) -lutil

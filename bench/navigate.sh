@@ -11,7 +11,7 @@
 source "$(dirname "$0")/lib.sh"
 
 enters=${BENCH_ENTERS:-30}
-need hyperfine
+need hyperfine /usr/bin/time
 build_programs
 big=$(big_image)
 start_results navigate
@@ -33,6 +33,11 @@ printf ' 1   32808   4096  orblis$.dat\r\n' >"$work/kelvar/trivial.job"
         -n trivial "$KELVAR trivial.job" \
         -n directory "$KELVAR directory.job" >/dev/null 2>"$work/hyperfine.err"
 )
+# Peak memory of a dump job against that of /bin/true.
+/usr/bin/time -v -o "$work/true.time" /bin/true
+(cd "$work/kelvar" && KELVAR_DISC=$big /usr/bin/time -v -o "$work/trivial.time" "$KELVAR" trivial.job)
+record true_rss_kb "$(max_rss "$work/true.time")"
+record trivial_rss_kb "$(max_rss "$work/trivial.time")"
 for name in true trivial directory; do
     record "${name}_ms_mean" "$(awk -v s="$(hyperfine_stat "$work/kelvar.csv" "$name" mean)" 'BEGIN { print s * 1000 }')"
     record "${name}_ms_median" "$(awk -v s="$(hyperfine_stat "$work/kelvar.csv" "$name" median)" 'BEGIN { print s * 1000 }')"
@@ -54,5 +59,7 @@ printf '%-46s %9.2f %8s\n' "orblis: BS back to the 3-entry root" "$(v back_ms_me
     "$(ratio "$(v back_ms_median)" "$base")"
 printf '%-46s %9.2f %8s\n' "  of which orblis's own processor time" "$(v back_cpu_ms_median)" \
     "$(ratio "$(v back_cpu_ms_median)" "$base")"
+printf '%-46s %9s %8s\n' "peak kB: kelvar on the trivial job / true" "$(v trivial_rss_kb)" \
+    "$(ratio "$(v trivial_rss_kb)" "$(v true_rss_kb)")"
 printf '%-46s %9s\n' "orblis idle 10 s: processor time, ns" "$(v idle_cpu_ns)"
 printf '%-46s %9s\n' "orblis idle 10 s: bytes written" "$(v idle_bytes)"

@@ -1,39 +1,38 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Times a copy through kelvar of the same files from a plain .iso and from the
 # BIN/CUE form of it (raw 2352-byte mode 1 sectors and an audio track after
-# them), in one hyperfine run, and prints the ratio of the two means.
+# them), in one hyperfine run, for files that start on an even 2 KiB block and
+# for files that start on an odd one, and prints the ratio of the medians for
+# each. Before every run the copies are removed, so every run writes new
+# files; the page cache is warm for both forms, so the times compare the
+# reader's work, not the disk.
 #
 # usage: bench/raw_formats.sh [KELVAR] [SIZE_MB]
-#   KELVAR   the kelvar to time (default: a Release build made in build-bench/)
+#   KELVAR   the kelvar to time (default: the Release build of build-bench/)
 #   SIZE_MB  about how large the image is (default 200)
 #
 # Needs xorriso, python3 and hyperfine. Works in a scratch directory under
-# $TMPDIR (or /tmp) that it removes at the end; the page cache is warm for
-# both, so the times compare the reader's work, not the disk.
-set -eu
+# build-bench/ that it removes at the end; figures go to
+# build-bench/results/raw.txt.
+source "$(dirname "$0")/lib.sh"
 
-here=$(cd "$(dirname "$0")/.." && pwd)
-kelvar=${1:-}
-size_mb=${2:-200}
-
-if [ -n "$kelvar" ]; then
-    # The timed commands run in directories of their own.
-    kelvar=$(cd "$(dirname "$kelvar")" && pwd)/$(basename "$kelvar")
+need xorriso python3 hyperfine
+if [ -n "${1:-}" ]; then
+    KELVAR=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 else
-    cmake -S "$here" -B "$here/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DORBLIS_TESTS=OFF >/dev/null
-    cmake --build "$here/build-bench" --target kelvar >/dev/null
-    kelvar=$here/build-bench/kelvar
+    build_programs
 fi
-
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/kelvar-bench-XXXXXX")
+size_mb=${2:-200}
+start_results raw
+scratch=$(mktemp -d "$BUILD/raw.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT INT TERM
 
-# A tree of a few big files.
+# A tree of four big files of an odd number of blocks each, so that two of
+# them start on an even block and two on an odd one.
 mkdir -p "$scratch/tree/DATA"
 per_file=$((size_mb / 4))
 for name in MOVIE1.DAT MOVIE2.DAT DATA/SOUND.DAT DATA/IMAGE.DAT; do
-    head -c "$((per_file * 1024 * 1024))" /dev/urandom >"$scratch/tree/$name"
+    head -c "$((per_file * 1024 * 1024 + 2048))" /dev/urandom >"$scratch/tree/$name"
 done
 xorriso -as mkisofs -quiet -J -R -o "$scratch/disc.iso" "$scratch/tree" 2>/dev/null
 
@@ -65,29 +64,48 @@ blocks=$(cat "$scratch/disc.bin.blocks")
 printf 'FILE "disc.bin" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n  TRACK 02 AUDIO\r\n    INDEX 01 %02d:%02d:%02d\r\n' \
     $((blocks / 4500)) $((blocks / 75 % 60)) $((blocks % 75)) >"$scratch/disc.cue"
 
-# A job that copies every file of the tree, as orblis writes one.
+# The jobs that copy the files at even and at odd blocks, as orblis writes them.
 xorriso -indev "$scratch/disc.iso" -find / -type f -exec report_lba -- 2>/dev/null |
     sed -n "s/^File data lba: *0 *, *\([0-9]*\) *, *[0-9]* *, *\([0-9]*\) *, *'.*\/\([^/]*\)'$/\1 \2 \3/p" |
     while read -r lba bytes name; do
-        printf ' 1   %d   %d  %s\r\n' $((lba * 2048)) "$bytes" "$name"
-    done >"$scratch/job.tmp"
-
-mkdir -p "$scratch/from-iso" "$scratch/from-cue"
-cp "$scratch/job.tmp" "$scratch/from-iso/"
-cp "$scratch/job.tmp" "$scratch/from-cue/"
-
-echo "image: $(du -m "$scratch/disc.iso" | cut -f1) MB .iso, $(du -m "$scratch/disc.bin" | cut -f1) MB .bin; kelvar: $kelvar"
-hyperfine --warmup 2 --runs 10 --export-json "$scratch/times.json" \
-    -n iso "cd '$scratch/from-iso' && KELVAR_DISC='$scratch/disc.iso' '$kelvar' job.tmp" \
-    -n cue "cd '$scratch/from-cue' && KELVAR_DISC='$scratch/disc.cue' '$kelvar' job.tmp"
-
-# Both copies must be the same files.
-for name in "$scratch"/from-iso/*.DAT; do
-    cmp "$name" "$scratch/from-cue/$(basename "$name")"
+        shape=even
+        [ $((lba % 2)) -eq 1 ] && shape=odd
+        printf ' 1   %d   %d  %s\r\n' $((lba * 2048)) "$bytes" "$name" >>"$scratch/$shape.job"
+    done
+args=()
+for shape in even odd; do
+    [ -s "$scratch/$shape.job" ] || { say "raw_formats: no file at an $shape block"; exit 1; }
+    for form in iso cue; do
+        mkdir -p "$scratch/$shape-$form"
+        args+=(-n "$shape-$form" "cd '$scratch/$shape-$form' && KELVAR_DISC='$scratch/disc.$form' '$KELVAR' ../$shape.job")
+    done
 done
 
-python3 - "$scratch/times.json" <<'EOF'
-import json, sys
-runs = {r["command"]: r["mean"] for r in json.load(open(sys.argv[1]))["results"]}
-print("cue / iso: %.2f" % (runs["cue"] / runs["iso"]))
-EOF
+echo "image: $(du -m "$scratch/disc.iso" | cut -f1) MB .iso, $(du -m "$scratch/disc.bin" | cut -f1) MB .bin; kelvar: $KELVAR"
+hyperfine --style basic --warmup 2 --runs "${BENCH_RUNS:-10}" \
+    --prepare "rm -f '$scratch'/even-*/*.DAT '$scratch'/odd-*/*.DAT" \
+    --export-csv "$scratch/times.csv" "${args[@]}"
+
+# Both forms must give the same files (each run above emptied every target
+# directory first, so they are copied once more here).
+for shape in even odd; do
+    for form in iso cue; do
+        (cd "$scratch/$shape-$form" && KELVAR_DISC="$scratch/disc.$form" "$KELVAR" "../$shape.job")
+    done
+    for name in "$scratch/$shape-iso"/*.DAT; do
+        cmp "$name" "$(find "$scratch/tree" -name "$(basename "$name")")"
+        cmp "$name" "$scratch/$shape-cue/$(basename "$name")"
+    done
+done
+
+printf '\nkelvar, .iso and BIN/CUE, medians:\n'
+printf '%-34s %8s %8s %8s\n' "files" "iso ms" "cue ms" "cue/iso"
+for shape in even odd; do
+    iso=$(hyperfine_stat "$scratch/times.csv" "$shape-iso" median)
+    cue=$(hyperfine_stat "$scratch/times.csv" "$shape-cue" median)
+    record "${shape}_iso_s" "$iso"
+    record "${shape}_cue_s" "$cue"
+    printf '%-34s %8.1f %8.1f %8s\n' "$(grep -c . "$scratch/$shape.job") files at $shape blocks, $((per_file * 2)) MiB" \
+        "$(awk -v s="$iso" 'BEGIN { print s * 1000 }')" "$(awk -v s="$cue" 'BEGIN { print s * 1000 }')" \
+        "$(ratio "$cue" "$iso")"
+done

@@ -1,16 +1,20 @@
 #include "reader/CopyRange.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <vector>
+#include <memory>
 
 #include "reader/LineError.h"
 
 namespace kelvar {
 namespace {
 
+// Measured against 256 KiB, 2 and 4 MiB on odd-block copies of 100 MiB files:
+// the fastest, level with dd bs=1M.
 constexpr size_t BufferSize = 1 << 20;
 // The most one copy_file_range call is asked for; it keeps each call short
 // enough for a signal to be acted on between calls.
@@ -18,14 +22,56 @@ constexpr uint64_t KernelChunk = uint64_t{1} << 30;
 
 LineError ImageEnded() { return LineError("the image ended before the range did"); }
 
-// Copies what the kernel will copy of the plain span and advances start and
-// count past it. Stops without an error when the kernel cannot copy between
-// these two files, leaving the rest to the buffer.
-void CopyInKernel(const PlainSpan& span, uint64_t& start, uint64_t& count, int fd) {
-    while (count > 0) {
-        loff_t from = static_cast<loff_t>(span.Base + start);
+uint64_t PageSize() {
+    static const uint64_t size = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    return size;
+}
+
+// A range still to copy: disc bytes from Start, Count of them, to file byte At.
+struct Piece {
+    uint64_t Start;
+    uint64_t Count;
+    uint64_t At;
+
+    void Advance(uint64_t bytes) {
+        Start += bytes;
+        Count -= bytes;
+        At += bytes;
+    }
+};
+
+void WriteAll(int fd, const char* bytes, size_t size, uint64_t at) {
+    while (size > 0) {
+        const ssize_t written = pwrite(fd, bytes, size, static_cast<off_t>(at));
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) throw SystemLineError(errno);
+        bytes += written;
+        size -= static_cast<size_t>(written);
+        at += static_cast<uint64_t>(written);
+    }
+}
+
+void CopyThroughBuffer(Disc& disc, Piece piece, int fd) {
+    // One buffer for the whole run, its pages touched only as far as used.
+    static const std::unique_ptr<char[]> buffer(new char[BufferSize]);
+    while (piece.Count > 0) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(piece.Count, BufferSize));
+        const size_t got = disc.Read(piece.Start, buffer.get(), want);
+        if (got == 0) throw ImageEnded();
+        WriteAll(fd, buffer.get(), got, piece.At);
+        piece.Advance(got);
+    }
+}
+
+// Copies what the kernel will copy of the piece and advances it past that.
+// Stops without an error when the kernel cannot copy between these two files,
+// leaving the rest to the buffer.
+void CopyInKernel(const PlainSpan& span, Piece& piece, int fd) {
+    while (piece.Count > 0) {
+        loff_t from = static_cast<loff_t>(span.Base + piece.Start);
+        loff_t to = static_cast<loff_t>(piece.At);
         const ssize_t copied = copy_file_range(
-            span.Fd, &from, fd, nullptr, static_cast<size_t>(std::min(count, KernelChunk)), 0);
+            span.Fd, &from, fd, &to, static_cast<size_t>(std::min(piece.Count, KernelChunk)), 0);
         if (copied < 0) {
             if (errno == EINTR) continue;
             if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
@@ -35,35 +81,72 @@ void CopyInKernel(const PlainSpan& span, uint64_t& start, uint64_t& count, int f
             throw SystemLineError(errno);
         }
         if (copied == 0) throw ImageEnded();
-        start += static_cast<uint64_t>(copied);
-        count -= static_cast<uint64_t>(copied);
+        piece.Advance(static_cast<uint64_t>(copied));
     }
 }
 
-void WriteAll(int fd, const char* bytes, size_t size) {
-    while (size > 0) {
-        const ssize_t written = write(fd, bytes, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) throw SystemLineError(errno);
-        bytes += written;
-        size -= static_cast<size_t>(written);
+// Copies bytes that hold data. The kernel's copy goes page by page through the
+// page cache: where the source and the target lie differently in a page it
+// takes half as long again as a plain read and write.
+void CopyData(Disc& disc, const PlainSpan& span, Piece piece, int fd) {
+    if ((span.Base + piece.Start) % PageSize() == piece.At % PageSize()) {
+        CopyInKernel(span, piece, fd);
     }
+    if (piece.Count > 0) CopyThroughBuffer(disc, piece, fd);
+}
+
+// Copies the data of a sparse image and passes over its holes, which the file
+// then has too. Returns whether the piece ended in a hole.
+bool CopySparse(Disc& disc, const PlainSpan& span, Piece piece, int fd) {
+    bool hole = false;
+    while (piece.Count > 0) {
+        const uint64_t from = span.Base + piece.Start, end = from + piece.Count;
+        const off_t data = lseek(span.Fd, static_cast<off_t>(from), SEEK_DATA);
+        if (data < 0 && errno != ENXIO) {  // a file system that cannot tell
+            CopyData(disc, span, piece, fd);
+            return false;
+        }
+        if (data < 0) {
+            // No data from here on: a hole to the end of the range, unless the
+            // image has become shorter than the range.
+            struct stat status;
+            if (fstat(span.Fd, &status) != 0) throw SystemLineError(errno);
+            if (static_cast<uint64_t>(status.st_size) < end) throw ImageEnded();
+        }
+        const uint64_t dataAt =
+            data < 0 ? end : std::min<uint64_t>(static_cast<uint64_t>(data), end);
+        if (dataAt > from) {
+            piece.Advance(dataAt - from);
+            hole = true;
+            continue;
+        }
+        // The data runs to the next hole; where none is found after it (the
+        // image has just become shorter), to the end of the range, whose copy
+        // then says so.
+        const off_t holeAt = lseek(span.Fd, data, SEEK_HOLE);
+        const uint64_t dataEnd =
+            holeAt <= data ? end : std::min<uint64_t>(static_cast<uint64_t>(holeAt), end);
+        const uint64_t run = dataEnd - from;
+        CopyData(disc, span, Piece{piece.Start, run, piece.At}, fd);
+        piece.Advance(run);
+        hole = false;
+    }
+    return hole;
 }
 
 }  // namespace
 
-void CopyRange(Disc& disc, uint64_t start, uint64_t count, int fd) {
+void CopyRange(Disc& disc, uint64_t start, uint64_t count, int fd, uint64_t at) {
     if (count == 0) return;
-    if (const auto span = disc.Plain()) CopyInKernel(*span, start, count, fd);
-    if (count == 0) return;
-    std::vector<char> buffer(static_cast<size_t>(std::min<uint64_t>(count, BufferSize)));
-    while (count > 0) {
-        const size_t got = disc.Read(start, buffer.data(),
-                                     static_cast<size_t>(std::min<uint64_t>(count, buffer.size())));
-        if (got == 0) throw ImageEnded();
-        WriteAll(fd, buffer.data(), got);
-        start += got;
-        count -= got;
+    const Piece piece{start, count, at};
+    const auto span = disc.Plain();
+    if (!span) {
+        CopyThroughBuffer(disc, piece, fd);
+    } else if (!span->Sparse) {
+        CopyData(disc, *span, piece, fd);
+    } else if (CopySparse(disc, *span, piece, fd) &&
+               ftruncate(fd, static_cast<off_t>(at + count)) != 0) {
+        throw SystemLineError(errno);
     }
 }
 

@@ -8,12 +8,17 @@
 
 namespace kelvar {
 
-// Writes count bytes of the disc from byte start to fd, at its current offset.
-// The range must lie on the disc. A disc kept as plain sectors is copied by the
-// kernel (copy_file_range) where it can; otherwise, and for every other disc,
-// the bytes go through a buffer of 1 MiB. Throws DiscError when the disc cannot
-// be read and LineError when fd cannot be written or the image has become
+// Writes count bytes of the disc from byte start into fd at byte at. fd is a
+// file being written from the front that holds nothing from at on; afterwards
+// it is at least at + count bytes long. The range must lie on the disc.
+//
+// A disc kept as plain sectors is copied by the kernel (copy_file_range) where
+// the source and the target offset lie alike in a memory page, where that copy
+// is as fast as the kernel can move the bytes; otherwise, and for every other
+// disc, the bytes go through a buffer of 1 MiB. Where a plain image has a
+// hole, the file gets a hole too. Throws DiscError when the disc cannot be
+// read and LineError when fd cannot be written or the image has become
 // shorter than the range.
-void CopyRange(Disc& disc, uint64_t start, uint64_t count, int fd);
+void CopyRange(Disc& disc, uint64_t start, uint64_t count, int fd, uint64_t at);
 
 }  // namespace kelvar

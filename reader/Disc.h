@@ -25,6 +25,9 @@ struct DiscError : std::runtime_error {
 struct PlainSpan {
     int Fd = -1;
     uint64_t Base = 0;
+    // The file may have holes (fewer blocks on the disk than its size needs),
+    // which a copy then keeps.
+    bool Sparse = false;
 };
 
 class Disc {

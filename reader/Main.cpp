@@ -98,11 +98,11 @@ int RunJobFile(const std::string& path) {
         return StatusFailedLine;
     }
     int status = 0;
-    for (const auto& line : lines) {
+    for (const auto target : kelvar::SplitByTarget(lines)) {
         try {
-            kelvar::RunJobLine(*disc, line);
+            kelvar::RunTarget(*disc, target);
         } catch (const std::exception& error) {
-            Report(kelvar::MessageName(line.Target) + ": " + error.what());
+            Report(kelvar::MessageName(target.front().Target) + ": " + error.what());
             status = StatusFailedLine;
         }
     }

@@ -18,8 +18,8 @@ namespace {
 
 class PlainImage final : public Disc {
 public:
-    PlainImage(std::string path, int fd, uint64_t size)
-        : path_(std::move(path)), fd_(fd), size_(size) {}
+    PlainImage(std::string path, int fd, uint64_t size, bool sparse)
+        : path_(std::move(path)), fd_(fd), size_(size), sparse_(sparse) {}
     ~PlainImage() override { close(fd_); }
     PlainImage(const PlainImage&) = delete;
     PlainImage& operator=(const PlainImage&) = delete;
@@ -34,12 +34,13 @@ public:
         return ReadFully(fd_, offset, buffer, count, path_);
     }
 
-    std::optional<PlainSpan> Plain() const override { return PlainSpan{fd_, 0}; }
+    std::optional<PlainSpan> Plain() const override { return PlainSpan{fd_, 0, sparse_}; }
 
 private:
     std::string path_;
     int fd_;
     uint64_t size_;
+    bool sparse_;
 };
 
 }  // namespace
@@ -49,12 +50,15 @@ std::unique_ptr<Disc> OpenPlainImage(const std::string& path) {
     if (opened.Fd < 0) throw DiscError(path + ": " + opened.Reason);
     const int fd = opened.Fd;
     uint64_t size = static_cast<uint64_t>(opened.Status.st_size);
+    // Only a file with holes is worth asking where they are, once per copy.
+    const bool sparse = S_ISREG(opened.Status.st_mode) &&
+                        static_cast<uint64_t>(opened.Status.st_blocks) * 512 < size;
     if (S_ISBLK(opened.Status.st_mode) && ioctl(fd, BLKGETSIZE64, &size) != 0) {
         const int error = errno;
         close(fd);
         throw DiscError(path + ": " + std::strerror(error));
     }
-    return std::make_unique<PlainImage>(path, fd, size);
+    return std::make_unique<PlainImage>(path, fd, size, sparse);
 }
 
 }  // namespace kelvar

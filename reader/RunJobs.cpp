@@ -8,31 +8,83 @@
 #include "reader/TargetFile.h"
 
 namespace kelvar {
+namespace {
 
-void RunJobLine(Disc& disc, const JobLine& line) {
-    const bool dump = line.Target == DumpFileName;
-    std::string name = line.Target;
-    if (!dump) {
-        auto safe = SafeName(line.Target);
-        if (!safe) throw LineError("unsafe file name");
-        name = std::move(*safe);
-    }
+constexpr int64_t BlockBytes = 2048;
+
+// A range of the disc that a line asks for, checked.
+struct Range {
+    uint64_t Start = 0;
+    uint64_t Count = 0;
+};
+
+// The line's range on a disc of size bytes. Throws LineError for a range that
+// cannot be, or, except for the dump, that runs past the end; dumpPastEnd is
+// set for a dump that does and cut to what lies on the disc.
+Range CheckedRange(const JobLine& line, uint64_t size, bool dump, bool& dumpPastEnd) {
+    // An empty range reads nothing, so where it would begin does not matter:
+    // some writers give empty files an extent far past the end of the disc.
+    if (line.Count == 0) return {};
     if (line.Start < 0) throw LineError("negative start offset");
     if (line.Count < 0) throw LineError("negative byte count");
     const uint64_t start = static_cast<uint64_t>(line.Start);
     const uint64_t count = static_cast<uint64_t>(line.Count);
-    const uint64_t size = disc.Size();
     const uint64_t present = start >= size ? 0 : std::min(count, size - start);
-    // An empty range that begins past the end lies past the end too.
-    const bool pastEnd = start > size || present < count;
-    const LineError pastEndError("range past the end of the disc");
-    if (pastEnd && !dump) throw pastEndError;
+    if (present < count) {
+        if (!dump) throw LineError("range past the end of the disc");
+        dumpPastEnd = true;
+    }
+    return {start, present};
+}
+
+}  // namespace
+
+bool Continues(const JobLine& previous, const JobLine& next) {
+    if (next.Target != previous.Target || next.Target == DumpFileName) return false;
+    if (previous.Start < 0 || previous.Count <= 0 || previous.Count % BlockBytes != 0) return false;
+    // Both are at most INT64_MAX and the count a whole number of blocks, so
+    // neither the sum nor its rounding can overflow.
+    const uint64_t end =
+        static_cast<uint64_t>(previous.Start) + static_cast<uint64_t>(previous.Count);
+    const uint64_t rounded = (end + BlockBytes - 1) / BlockBytes * BlockBytes;
+    return next.Start >= 0 && next.Count >= 0 && static_cast<uint64_t>(next.Start) == rounded;
+}
+
+std::vector<std::span<const JobLine>> SplitByTarget(std::span<const JobLine> lines) {
+    std::vector<std::span<const JobLine>> targets;
+    size_t first = 0;
+    for (size_t i = 1; i <= lines.size(); ++i) {
+        if (i == lines.size() || !Continues(lines[i - 1], lines[i])) {
+            targets.push_back(lines.subspan(first, i - first));
+            first = i;
+        }
+    }
+    return targets;
+}
+
+void RunTarget(Disc& disc, std::span<const JobLine> lines) {
+    const std::string& target = lines.front().Target;
+    const bool dump = target == DumpFileName;
+    std::string name = target;
+    if (!dump) {
+        auto safe = SafeName(target);
+        if (!safe) throw LineError("unsafe file name");
+        name = std::move(*safe);
+    }
+    bool dumpPastEnd = false;
+    std::vector<Range> ranges;
+    for (const JobLine& line : lines)
+        ranges.push_back(CheckedRange(line, disc.Size(), dump, dumpPastEnd));
     // The dump is scratch, rewritten on every directory move and deleted at the
     // end; copies are the user's files and wait for the disk.
-    TargetFile target(name, !dump);
-    CopyRange(disc, start, present, target.Fd());
-    target.Commit();
-    if (pastEnd) throw pastEndError;
+    TargetFile file(name, !dump);
+    uint64_t at = 0;
+    for (const Range& range : ranges) {
+        CopyRange(disc, range.Start, range.Count, file.Fd(), at);
+        at += range.Count;
+    }
+    file.Commit();
+    if (dumpPastEnd) throw LineError("range past the end of the disc");
 }
 
 }  // namespace kelvar

@@ -52,29 +52,91 @@ pid_t OwnProcess() {
     return pid;
 }
 
+// Whether files of no name can be made and linked: the kernel and the file
+// system must know O_TMPFILE, and the file must be linked by its descriptor,
+// which older kernels let only root do other than through /proc. Every
+// target of a run lies in the current directory, so a file system that
+// refuses once is not asked again.
+bool UnnamedRefused = false;
+bool LinkThroughProc = false;
+
+bool CanLinkByDescriptor() {
+    static const bool procMounted = access("/proc/self/fd", X_OK) == 0;
+    return procMounted;
+}
+
+// Links the file open on fd under name; never replaces a file of that name.
+// Returns 0 or the error number.
+int LinkDescriptor(int fd, const std::string& name) {
+    if (!LinkThroughProc) {
+        if (linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+        if (errno != ENOENT) return errno;
+    }
+    // A path through /proc costs a lookup more, and works for everyone.
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    if (linkat(AT_FDCWD, path, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) return errno;
+    LinkThroughProc = true;
+    return 0;
+}
+
+// Waits until the file at path is on the disk. Returns 0 or the error number.
+int FlushByName(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int error = fsync(fd) == 0 ? 0 : errno;
+    close(fd);
+    return error;
+}
+
+// A hidden name of this process in directory that no file has yet; the file
+// is made by make, which returns 0, EEXIST to be given the next name, or an
+// error number. Returns the name, or throws LineError.
+template <class Make>
+std::string MakeTemporary(const std::string& directory, Make make) {
+    static unsigned counter = 0;
+    const std::string stem = directory + TemporaryPrefix + std::to_string(OwnProcess()) + "-";
+    for (int attempt = 0;; ++attempt) {
+        std::string temporary = stem + std::to_string(counter++);
+        if (temporary.size() >= sizeof SignalTemporary) throw SystemLineError(ENAMETOOLONG);
+        const int error = make(temporary);
+        if (error == 0) {
+            std::memcpy(SignalTemporary, temporary.c_str(), temporary.size() + 1);
+            SignalTemporarySet = 1;
+            return temporary;
+        }
+        // A name of an earlier process with the same id is passed over.
+        if (error != EEXIST || attempt > 1000) throw SystemLineError(error);
+    }
+}
+
 }  // namespace
 
 LineError SystemLineError(int error) { return LineError(std::strerror(error)); }
 
-TargetFile::TargetFile(std::string name, bool durable) : name_(std::move(name)), durable_(durable) {
+TargetFile::TargetFile(std::string name, bool durable, Waiting waiting)
+    : name_(std::move(name)), durable_(durable) {
     const size_t slash = name_.rfind('/');
-    const std::string directory =
-        slash == std::string::npos ? std::string() : name_.substr(0, slash + 1);
-    const std::string stem = directory + TemporaryPrefix + std::to_string(OwnProcess()) + "-";
-    static unsigned counter = 0;
-    for (int attempt = 0; fd_ < 0; ++attempt) {
-        temporary_ = stem + std::to_string(counter++);
-        if (temporary_.size() >= sizeof SignalTemporary) throw SystemLineError(ENAMETOOLONG);
-        fd_ = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        // A name of an earlier process with the same id is passed over.
-        if (fd_ < 0 && (errno != EEXIST || attempt > 1000)) {
-            const int error = errno;
-            temporary_.clear();
-            throw SystemLineError(error);
+    if (slash != std::string::npos) directory_ = name_.substr(0, slash + 1);
+    if (waiting == Waiting::Unnamed && !UnnamedRefused && CanLinkByDescriptor()) {
+        fd_ = open(directory_.empty() ? "." : directory_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                   0666);
+        if (fd_ >= 0) return;
+        // An old kernel takes O_TMPFILE for a directory to open.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            throw SystemLineError(errno);
         }
+        UnnamedRefused = true;
     }
-    std::memcpy(SignalTemporary, temporary_.c_str(), temporary_.size() + 1);
-    SignalTemporarySet = 1;
+    waiting_ = Waiting::Named;
+    CreateNamed();
+}
+
+void TargetFile::CreateNamed() {
+    temporary_ = MakeTemporary(directory_, [this](const std::string& temporary) {
+        fd_ = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        return fd_ >= 0 ? 0 : errno;
+    });
 }
 
 TargetFile::~TargetFile() { Discard(); }
@@ -90,17 +152,55 @@ void TargetFile::Discard() {
 }
 
 void TargetFile::Commit() {
-    const auto fail = [this](int error) {
+    if (modified_) {
+        const timespec times[2] = {{0, UTIME_OMIT}, *modified_};
+        if (futimens(fd_, times) != 0) Fail(errno);
+    }
+    if (waiting_ == Waiting::Unnamed) {
+        CommitUnnamed();
+    } else {
+        CommitNamed();
+    }
+}
+
+void TargetFile::CommitUnnamed() {
+    const int linked = LinkDescriptor(fd_, name_);
+    if (linked == 0) {
+        const int fd = fd_;
+        fd_ = -1;
+        if (close(fd) != 0 && errno != EINTR) {
+            const int error = errno;
+            unlink(name_.c_str());
+            throw SystemLineError(error);
+        }
+        return;
+    }
+    if (linked != EEXIST) Fail(linked);
+    // A link never replaces a file, a rename does: the file takes a hidden name
+    // first and is renamed over the one there. Only an existing file has
+    // anything to lose in a power cut, so only a copy that replaces one is
+    // flushed first.
+    if (durable_ && fsync(fd_) != 0) Fail(errno);
+    try {
+        temporary_ = MakeTemporary(directory_, [this](const std::string& temporary) {
+            return LinkDescriptor(fd_, temporary);
+        });
+    } catch (const LineError&) {
         Discard();
-        throw SystemLineError(error);
-    };
+        throw;
+    }
+    Rename();
+}
+
+void TargetFile::CommitNamed() {
     const int fd = fd_;
     fd_ = -1;
     // A file system that writes on close reports a full disk here.
-    if (close(fd) != 0 && errno != EINTR) fail(errno);
+    if (close(fd) != 0 && errno != EINTR) Fail(errno);
     // Flushing every new file would cost more than the copy itself for many
     // small files; only an existing file has anything to lose, so the rename
-    // first refuses to replace one, and only then is the copy flushed.
+    // first refuses to replace one, and only then is the copy flushed. Where
+    // the file system cannot refuse, the name is looked at instead.
     if (durable_) {
         if (renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, name_.c_str(), RENAME_NOREPLACE) ==
             0) {
@@ -108,19 +208,47 @@ void TargetFile::Commit() {
             temporary_.clear();
             return;
         }
-        if (errno == EEXIST) {
-            const int reopened = open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
-            if (reopened < 0) fail(errno);
-            const int synced = fsync(reopened) == 0 ? 0 : errno;
-            close(reopened);
-            if (synced != 0) fail(synced);
-        } else if (errno != EINVAL && errno != ENOSYS) {
-            fail(errno);  // a file system without RENAME_NOREPLACE takes the plain rename
+        const int refused = errno;
+        struct stat existing;
+        const bool replaces = refused == EEXIST || ((refused == EINVAL || refused == ENOSYS) &&
+                                                    lstat(name_.c_str(), &existing) == 0);
+        if (replaces) {
+            if (const int error = FlushByName(temporary_); error != 0) Fail(error);
+        } else if (refused != EINVAL && refused != ENOSYS) {
+            Fail(refused);
         }
     }
-    if (rename(temporary_.c_str(), name_.c_str()) != 0) fail(errno);
+    Rename();
+}
+
+void TargetFile::Rename() {
+    if (fd_ >= 0) {
+        const int fd = fd_;
+        fd_ = -1;
+        if (close(fd) != 0 && errno != EINTR) Fail(errno);
+    }
+    // A rename over a file makes ext4 write the new one out at once, lest a
+    // power cut leave it empty; that takes longer than the whole of a dump
+    // job. What need not be durable swaps names with the old file instead,
+    // which is then removed.
+    if (!durable_ &&
+        renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, name_.c_str(), RENAME_EXCHANGE) == 0) {
+        if (unlink(temporary_.c_str()) != 0) {
+            // A directory of that name: it goes back where it was.
+            const int error = errno;
+            renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, name_.c_str(), RENAME_EXCHANGE);
+            Fail(error);
+        }
+    } else if (rename(temporary_.c_str(), name_.c_str()) != 0) {
+        Fail(errno);
+    }
     SignalTemporarySet = 0;
     temporary_.clear();
+}
+
+void TargetFile::Fail(int error) {
+    Discard();
+    throw SystemLineError(error);
 }
 
 void RemoveStaleTemporaryFiles() {

@@ -1,43 +1,72 @@
 #pragma once
 
-// A target written atomically: the bytes go into a temporary file beside the
-// target, which takes the target's name only when it is complete. Until then an
-// existing file of that name stays as it was, and whatever goes wrong, no
-// partial file is left behind under the target's name.
+// A target written atomically: the bytes go into a file of no name, or of a
+// hidden temporary name, beside the target, which takes the target's name only
+// when it is complete. Until then an existing file of that name stays as it
+// was, and whatever goes wrong, no partial file is left behind under the
+// target's name.
 
+#include <time.h>
+
+#include <optional>
 #include <string>
 
 namespace kelvar {
 
 class TargetFile {
 public:
-    // Creates the temporary file ".kelvar-PID-N", a hidden name of its own in
-    // the directory of name (the current directory for a name without "/"),
-    // opened exclusively with the mode of a new file (0666 less the umask).
-    // With durable set, Commit waits until the bytes are on the disk before a
-    // rename that replaces an existing file, so that a power cut can never
-    // leave the old file emptied; a new file is renamed at once, as cp writes
-    // one. Throws LineError.
-    TargetFile(std::string name, bool durable);
-    // Removes the temporary file unless Commit has renamed it.
+    // How the bytes wait for the target's name.
+    enum class Waiting {
+        // In a file of no name (O_TMPFILE), linked under the target's name when
+        // complete; nothing is seen in the directory until then, and a reader
+        // killed outright leaves nothing behind. Where the file system or the
+        // system cannot do that, Named is taken instead.
+        Unnamed,
+        // In a file of the hidden name ".kelvar-PID-N", renamed when complete.
+        Named,
+    };
+
+    // Creates the file the bytes go into, in the directory of name (the
+    // current directory for a name without "/"), with the mode of a new file
+    // (0666 less the umask). With durable set, Commit waits until the bytes are
+    // on the disk before it replaces an existing file, so that a power cut can
+    // never leave the old file emptied; a new file takes its name at once, as
+    // cp writes one. Throws LineError.
+    TargetFile(std::string name, bool durable, Waiting waiting = Waiting::Unnamed);
+    // Removes what was written unless Commit has given it the target's name.
     ~TargetFile();
     TargetFile(const TargetFile&) = delete;
     TargetFile& operator=(const TargetFile&) = delete;
 
     // Where the bytes are written.
     int Fd() const { return fd_; }
+    // How the bytes wait: Named when Unnamed was asked for and cannot be had.
+    Waiting Form() const { return waiting_; }
 
-    // Closes the file and renames it over name. The rename replaces whatever
-    // name was (a file, a symbolic link as such, never the file it points to).
-    // Throws LineError; the temporary file is removed then.
+    // The modification time the file is to have under the target's name. It
+    // is set by Commit after the last write and before the file takes the
+    // name, so the file is never seen with another.
+    void SetModificationTime(const timespec& time) { modified_ = time; }
+
+    // Gives the file the target's name, replacing whatever name was (a file, a
+    // symbolic link as such, never the file it points to), and closes it.
+    // Throws LineError; what was written is removed then.
     void Commit();
 
 private:
+    void CommitUnnamed();
+    void CommitNamed();
+    void CreateNamed();
+    void Rename();
+    [[noreturn]] void Fail(int error);
     void Discard();
 
     std::string name_;
-    std::string temporary_;
+    std::string directory_;  // name's directory, with its "/"; empty for the current one
+    std::string temporary_;  // the hidden name, while there is one
     bool durable_;
+    Waiting waiting_ = Waiting::Unnamed;
+    std::optional<timespec> modified_;
     int fd_ = -1;
 };
 

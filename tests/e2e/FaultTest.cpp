@@ -109,6 +109,31 @@ std::vector<pid_t> ChildrenNamed(pid_t parent, const std::string& name) {
     return found;
 }
 
+// Whether a child of parent (the reader) holds open a file of dir that has
+// bytes in it: a copy under way, whether its file has a name yet or none.
+bool ReaderWritesInto(pid_t parent, const fs::path& dir) {
+    const fs::path where = fs::canonical(dir);
+    // The kernel's list of the children is read at once, where a walk over
+    // every process could miss a short copy.
+    std::vector<pid_t> children;
+    std::ifstream list("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
+                       "/children");
+    for (pid_t pid; list >> pid;) children.push_back(pid);
+    for (pid_t pid : children) {
+        std::error_code error;
+        const fs::path fds = fs::path("/proc") / std::to_string(pid) / "fd";
+        for (const auto& entry : fs::directory_iterator(fds, error)) {
+            const fs::path file = fs::read_symlink(entry.path(), error);
+            struct stat status;
+            if (!error && file.parent_path() == where &&
+                ::stat(entry.path().c_str(), &status) == 0 && status.st_size > 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // Entries of dir whose name begins with a full stop.
 std::vector<std::string> HiddenIn(const fs::path& dir) {
     std::vector<std::string> hidden;
@@ -287,41 +312,32 @@ TEST_F(FaultTest, AReaderNamedKelvarExeBesideTheProgramIsFound) {
 }
 
 TEST_F(FaultTest, AReaderKilledWhileItCopiesLeavesNoPartialFile) {
-    // Large enough that the copy is caught under way: the image holds it as a
-    // hole, so only the copy takes space.
+    // Large enough that the copy is caught under way.
     WriteFaultImage(image, 512u << 20);
     auto session = StartOrblis();
     ASSERT_TRUE(WaitForBrowsingScreen(*session)) << session->Dump();
     MoveTo(*session, 4);
     session->SendKeys("C");
 
-    // The reader is a child of orblis; kill it once its temporary file has
+    // The reader is a child of orblis; kill it once the file it writes has
     // bytes in it.
     const auto deadline = Clock::now() + std::chrono::seconds(10);
-    pid_t reader = 0;
-    while (reader == 0 && Clock::now() < deadline) {
-        for (pid_t pid : ChildrenNamed(session->Pid(), "kelvar")) {
-            for (const std::string& name : HiddenIn(work)) {
-                std::error_code error;
-                if (fs::file_size(work / name, error) > 0) reader = pid;
-            }
-        }
-        if (reader == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::vector<pid_t> readers;
+    while (readers.empty() && Clock::now() < deadline) {
+        if (ReaderWritesInto(session->Pid(), work))
+            readers = ChildrenNamed(session->Pid(), "kelvar");
+        if (readers.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ASSERT_NE(reader, 0) << "the copy was never seen under way\n" << Listing(EntriesOf(work));
-    ASSERT_EQ(::kill(reader, SIGKILL), 0);
+    ASSERT_EQ(readers.size(), 1u) << "the copy was never seen under way\n"
+                                  << Listing(EntriesOf(work));
+    ASSERT_EQ(::kill(readers.front(), SIGKILL), 0);
     ASSERT_TRUE(WaitForCommandDone(*session, 4)) << session->Dump();
     EXPECT_EQ(MessageShown(*session), "kelvar.exe: killed by signal 9") << session->Dump();
     EXPECT_FALSE(fs::exists(work / "BIG.BIN")) << "no partial copy under the file's name";
+    // The copy was written to a file of no name, which went with the reader.
+    EXPECT_TRUE(HiddenIn(work).empty()) << Listing(EntriesOf(work));
 
-    // A killed reader cannot remove its temporary file; the next reader run
-    // (the root read again) removes it, as its process is gone.
-    EXPECT_EQ(HiddenIn(work).size(), 1u) << Listing(EntriesOf(work));
     session->SendKeys("\\");
-    const auto cleaned = Clock::now() + std::chrono::seconds(10);
-    while (!HiddenIn(work).empty() && Clock::now() < cleaned) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
     ASSERT_TRUE(WaitForBrowsingScreen(*session)) << session->Dump();
     session->SendKeys("q");
     EXPECT_TRUE(EndedWithBanner(*session, "終了しました。"));
@@ -559,6 +575,7 @@ public:
         return true;
     }
     void Type(const std::string& bytes) { (void)!::write(master_, bytes.data(), bytes.size()); }
+    pid_t Pid() const { return pid_; }
     void CloseMaster() {
         if (master_ >= 0) ::close(master_);
         master_ = -1;
@@ -607,10 +624,11 @@ TEST_F(FaultTest, ATerminalThatClosesEndsTheRunWithoutSpinning) {
         pty.Type(closing.Keys);
         if (closing.Until == Wait::Copy) {
             const auto deadline = Clock::now() + std::chrono::seconds(10);
-            while (HiddenIn(work).empty() && Clock::now() < deadline) {
+            bool underWay = false;
+            while (!(underWay = ReaderWritesInto(pty.Pid(), work)) && Clock::now() < deadline) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
-            ASSERT_FALSE(HiddenIn(work).empty()) << "the copy was never seen under way";
+            ASSERT_TRUE(underWay) << "the copy was never seen under way";
         } else if (closing.Until == Wait::Shell) {
             ASSERT_TRUE(pty.ReadUntil("EXIT", std::chrono::seconds(10)));
         }

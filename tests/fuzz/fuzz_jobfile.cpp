@@ -2,7 +2,8 @@
 // with a JobFileError or yields job lines; every line it yields must be one the
 // parser would read back the same from the form the browser writes, and the
 // name the reader would write each target under must stay in the current
-// directory, while the name a message shows must be clean UTF-8.
+// directory, while the name a message shows must be clean UTF-8; the lines
+// that make one file must be cut into runs as the reader writes them.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "reader/JobFile.h"
+#include "reader/RunJobs.h"
 #include "reader/SafeName.h"
 
 namespace {
@@ -104,5 +106,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         __builtin_trap();
     }
     Check(again == jobs);
+
+    // The runs that each make one file cover the lines once, in order, and
+    // hold only lines that carry on the one before.
+    size_t next = 0;
+    for (const auto run : kelvar::SplitByTarget(jobs)) {
+        Check(!run.empty() && run.data() == jobs.data() + next);
+        for (size_t i = 1; i < run.size(); ++i) {
+            Check(run[i].Target == run[0].Target && kelvar::Continues(run[i - 1], run[i]));
+        }
+        next += run.size();
+        if (next < jobs.size()) Check(!kelvar::Continues(jobs[next - 1], jobs[next]));
+    }
+    Check(next == jobs.size());
     return 0;
 }

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,9 +28,9 @@ constexpr uint64_t GiB = uint64_t{1} << 30;
 
 char PatternByte(uint64_t offset) { return static_cast<char>(offset * 7 + offset / 4099); }
 
-// A disc of size bytes that serves PatternByte through Read (unless told to
-// leave the buffer alone), records each read, and fails a read that reaches
-// byte failAt.
+// A disc of size bytes that serves through Read the bytes of its plain span,
+// or without one PatternByte (unless told to leave the buffer alone), records
+// each read, and fails a read that reaches byte failAt.
 class FakeDisc : public Disc {
 public:
     explicit FakeDisc(uint64_t size) : size_(size) {}
@@ -39,6 +40,10 @@ public:
         reads.push_back({offset, count});
         if (offset >= size_) return 0;
         count = static_cast<size_t>(std::min<uint64_t>(count, size_ - offset));
+        if (fill && plain) {
+            const ssize_t got = pread(plain->Fd, buffer, count, plain->Base + offset);
+            return got < 0 ? 0 : static_cast<size_t>(got);
+        }
         if (fill) {
             for (size_t i = 0; i < count; ++i) buffer[i] = PatternByte(offset + i);
         }
@@ -61,6 +66,11 @@ std::string Pattern(uint64_t start, uint64_t count) {
     return bytes;
 }
 
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
 class CopyRangeTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -79,15 +89,20 @@ protected:
     fs::path dir_;
 };
 
-TEST_F(CopyRangeTest, CopiesThroughTheBufferInPiecesOfOneMebibyte) {
+TEST_F(CopyRangeTest, CopiesThroughABufferToTheOffsetAsked) {
     FakeDisc disc(5 * MiB + 7);
     const int fd = Create("out");
-    CopyRange(disc, 12345, 3 * MiB + 999, fd);
+    ASSERT_EQ(write(fd, "head", 4), 4);
+    CopyRange(disc, 12345, 3 * MiB + 999, fd, 4);
     close(fd);
-    EXPECT_TRUE(SameBytes(ReadAll(dir_ / "out"), Pattern(12345, 3 * MiB + 999)));
-    const std::vector<std::pair<uint64_t, size_t>> reads = {
-        {12345, MiB}, {12345 + MiB, MiB}, {12345 + 2 * MiB, MiB}, {12345 + 3 * MiB, 999}};
-    EXPECT_EQ(disc.reads, reads);
+    EXPECT_TRUE(SameBytes(ReadAll(dir_ / "out"), "head" + Pattern(12345, 3 * MiB + 999)));
+    // Every byte is read once, in order.
+    uint64_t next = 12345;
+    for (const auto& [offset, size] : disc.reads) {
+        ASSERT_EQ(offset, next);
+        next += size;
+    }
+    EXPECT_EQ(next, 12345 + 3 * MiB + 999);
 }
 
 TEST_F(CopyRangeTest, KeepsOffsetsAndCountsWholePastFourGibibytes) {
@@ -98,7 +113,7 @@ TEST_F(CopyRangeTest, KeepsOffsetsAndCountsWholePastFourGibibytes) {
     const int fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     const uint64_t start = 3 * GiB + 2048, count = 2 * GiB + GiB / 2 + 1;
-    CopyRange(disc, start, count, fd);
+    CopyRange(disc, start, count, fd, 0);
     close(fd);
     uint64_t next = start;
     for (const auto& [offset, size] : disc.reads) {
@@ -108,23 +123,102 @@ TEST_F(CopyRangeTest, KeepsOffsetsAndCountsWholePastFourGibibytes) {
     EXPECT_EQ(next, start + count);
 }
 
-TEST_F(CopyRangeTest, CopiesAPlainSpanFromItsBaseInTheKernel) {
+TEST_F(CopyRangeTest, CopiesAPlainSpanInTheKernelWhereItLiesInAPageAsTheTargetDoes) {
+    // The kernel copies page by page: only where the image's byte and the
+    // target's byte lie at the same place in a page is it as fast as a read
+    // and a write. Elsewhere the bytes go through the buffer.
     const std::string junk(1000, 'j');
     const std::string data = Pattern(0, 3 * MiB);
-    {
-        std::ofstream out(dir_ / "image", std::ios::binary);
-        out << junk << data;
-    }
+    WriteFile(dir_ / "image", junk + data);
     const int image = open((dir_ / "image").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(image, 0);
-    FakeDisc disc(data.size());
-    disc.plain = PlainSpan{image, junk.size()};
-    const int fd = Create("out");
-    CopyRange(disc, 10, 2 * MiB + 5000, fd);
-    close(fd);
+    const struct {
+        uint64_t base, start, at;
+        bool kernel;
+    } cases[] = {
+        {0, 4096, 0, true},      // an even block to a new file
+        {0, 2048, 0, false},     // an odd block
+        {0, 2048, 2048, true},   // an odd block after one block of the file
+        {0, 4096, 2048, false},  // an even block after one block of the file
+        {1000, 3096, 0, true},   // a span that begins inside the file
+        {1000, 10, 0, false},
+    };
+    for (const auto& c : cases) {
+        FakeDisc disc(data.size());
+        disc.plain = PlainSpan{image, c.base};
+        const int fd = Create("out");
+        const std::string head(c.at, 'h');
+        ASSERT_EQ(write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+        const uint64_t count = 2 * MiB + 5000;
+        CopyRange(disc, c.start, count, fd, c.at);
+        close(fd);
+        const std::string source = (junk + data).substr(c.base + c.start, count);
+        EXPECT_TRUE(SameBytes(ReadAll(dir_ / "out"), head + source)) << c.base << " " << c.start;
+        EXPECT_EQ(disc.reads.empty(), c.kernel) << c.base << " " << c.start << " " << c.at;
+    }
     close(image);
-    EXPECT_TRUE(SameBytes(ReadAll(dir_ / "out"), data.substr(10, 2 * MiB + 5000)));
-    EXPECT_TRUE(disc.reads.empty());
+}
+
+TEST_F(CopyRangeTest, LeavesAHoleWhereTheImageHasOne) {
+    // 256 KiB of data, a hole to 8 MiB, 256 KiB of data at 8 MiB, a hole to 16 MiB.
+    const fs::path path = dir_ / "sparse.iso";
+    WriteFile(path, "");
+    fs::resize_file(path, 16 * MiB);
+    const std::string first = Pattern(0, MiB / 4), second = Pattern(7, MiB / 4);
+    {
+        const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_EQ(pwrite(fd, first.data(), first.size(), 0), static_cast<ssize_t>(first.size()));
+        ASSERT_EQ(pwrite(fd, second.data(), second.size(), 8 * MiB),
+                  static_cast<ssize_t>(second.size()));
+        close(fd);
+    }
+    struct stat status;
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    if (static_cast<uint64_t>(status.st_blocks) * 512 >= 16 * MiB) {
+        GTEST_SKIP() << "this file system keeps no holes";
+    }
+    std::string image(16 * MiB, '\0');
+    image.replace(0, first.size(), first);
+    image.replace(8 * MiB, second.size(), second);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const struct {
+        uint64_t start, count, at;
+        uint64_t mostAllocated;  // bytes the copy may take on the disk
+    } cases[] = {
+        {0, 16 * MiB, 0, MiB},                // data, hole, data, hole to the end
+        {4 * MiB, 6 * MiB, 0, MiB},           // from a hole into data and on
+        {2048, 12 * MiB, 0, MiB},             // an odd block: through the buffer
+        {2 * MiB, 4 * MiB, 2048, 64 * 1024},  // a hole alone, after a block of the file
+        {8 * MiB + 4096, 100, 0, 64 * 1024},  // data alone
+    };
+    for (const auto& c : cases) {
+        FakeDisc disc(16 * MiB);
+        disc.plain = PlainSpan{fd, 0, true};
+        const int out = Create("out");
+        const std::string head(c.at, 'h');
+        ASSERT_EQ(write(out, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+        CopyRange(disc, c.start, c.count, out, c.at);
+        ASSERT_EQ(fstat(out, &status), 0);
+        close(out);
+        EXPECT_TRUE(SameBytes(ReadAll(dir_ / "out"), head + image.substr(c.start, c.count)))
+            << c.start;
+        EXPECT_LE(static_cast<uint64_t>(status.st_blocks) * 512, c.mostAllocated) << c.start;
+    }
+
+    // An image that has become shorter than the range since it was opened.
+    ASSERT_EQ(truncate(path.c_str(), 8 * MiB + 100), 0);
+    FakeDisc disc(16 * MiB);
+    disc.plain = PlainSpan{fd, 0, true};
+    const int out = Create("out");
+    try {
+        CopyRange(disc, 4 * MiB, 8 * MiB, out, 0);
+        ADD_FAILURE() << "no error";
+    } catch (const LineError& error) {
+        EXPECT_EQ(std::string(error.what()), "the image ended before the range did");
+    }
+    close(out);
+    close(fd);
 }
 
 TEST_F(CopyRangeTest, FallsBackToReadsWhereTheKernelCannotCopy) {
@@ -134,10 +228,11 @@ TEST_F(CopyRangeTest, FallsBackToReadsWhereTheKernelCannotCopy) {
     FakeDisc disc(MiB);
     disc.plain = PlainSpan{zero, 0};
     const int fd = Create("out");
-    CopyRange(disc, 100, 5000, fd);
+    CopyRange(disc, 4096, 5000, fd, 0);
     close(fd);
     close(zero);
-    EXPECT_TRUE(SameBytes(ReadAll(dir_ / "out"), Pattern(100, 5000)));
+    EXPECT_TRUE(SameBytes(ReadAll(dir_ / "out"), std::string(5000, '\0')));
+    EXPECT_FALSE(disc.reads.empty());
 }
 
 TEST_F(CopyRangeTest, AReadErrorLeavesTheTargetAsItWas) {
@@ -155,7 +250,8 @@ TEST_F(CopyRangeTest, AReadErrorLeavesTheTargetAsItWas) {
     } cases[] = {{"A.TXT;1", "A.TXT"}, {"orblis$.dat", "orblis$.dat"}};
     for (const auto& c : cases) {
         try {
-            RunJobLine(disc, JobLine{1, 4096, 2 * MiB, c.target});
+            const JobLine line{1, 4096, 2 * MiB, c.target};
+            RunTarget(disc, std::span(&line, 1));
             ADD_FAILURE() << c.target << ": no error";
         } catch (const DiscError& error) {
             EXPECT_EQ(std::string(error.what()), "fake.img: Input/output error");

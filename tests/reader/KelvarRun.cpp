@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +32,75 @@ void WriteAt(const fs::path& path, uint64_t offset, const std::string& bytes) {
     ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)),
               static_cast<ssize_t>(bytes.size()));
     close(fd);
+}
+
+void WriteZeros(const fs::path& path, uint64_t size) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    ASSERT_GE(fd, 0) << path;
+    const std::string zeros(1 << 20, '\0');
+    for (uint64_t at = 0; at < size;) {
+        const size_t count = static_cast<size_t>(std::min<uint64_t>(zeros.size(), size - at));
+        const ssize_t written = pwrite(fd, zeros.data(), count, static_cast<off_t>(at));
+        ASSERT_GT(written, 0) << path;
+        at += static_cast<uint64_t>(written);
+    }
+    close(fd);
+}
+
+bool WritesInto(pid_t pid, const fs::path& dir) {
+    std::error_code error;
+    const fs::path where = fs::canonical(dir, error);
+    const fs::path fds = fs::path("/proc") / std::to_string(pid) / "fd";
+    for (const auto& entry : fs::directory_iterator(fds, error)) {
+        const fs::path file = fs::read_symlink(entry.path(), error);
+        struct stat status;
+        if (!error && file.parent_path() == where && stat(entry.path().c_str(), &status) == 0 &&
+            status.st_size > 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+// The runs of data of the file open on fd, as offset and end.
+std::vector<std::pair<off_t, off_t>> DataRuns(int fd) {
+    std::vector<std::pair<off_t, off_t>> runs;
+    for (off_t at = 0;;) {
+        const off_t data = lseek(fd, at, SEEK_DATA);
+        if (data < 0) break;
+        at = lseek(fd, data, SEEK_HOLE);
+        runs.push_back({data, at});
+    }
+    return runs;
+}
+
+}  // namespace
+
+bool SameSparseFiles(const fs::path& a, const fs::path& b) {
+    if (fs::file_size(a) != fs::file_size(b)) return false;
+    const int fdA = open(a.c_str(), O_RDONLY | O_CLOEXEC),
+              fdB = open(b.c_str(), O_RDONLY | O_CLOEXEC);
+    bool same = fdA >= 0 && fdB >= 0;
+    auto runs = same ? DataRuns(fdA) : std::vector<std::pair<off_t, off_t>>();
+    if (same) {
+        const auto more = DataRuns(fdB);
+        runs.insert(runs.end(), more.begin(), more.end());
+    }
+    std::string bytesA(1 << 20, '\0'), bytesB(1 << 20, '\0');
+    for (const auto& [begin, end] : runs) {
+        for (off_t at = begin; same && at < end;) {
+            const size_t count = static_cast<size_t>(std::min<off_t>(end - at, 1 << 20));
+            same = pread(fdA, bytesA.data(), count, at) == static_cast<ssize_t>(count) &&
+                   pread(fdB, bytesB.data(), count, at) == static_cast<ssize_t>(count) &&
+                   std::memcmp(bytesA.data(), bytesB.data(), count) == 0;
+            at += static_cast<off_t>(count);
+        }
+    }
+    if (fdA >= 0) close(fdA);
+    if (fdB >= 0) close(fdB);
+    return same;
 }
 
 std::string RandomBytes(size_t size, unsigned seed) {
@@ -104,40 +174,67 @@ uint32_t Le32(const std::string& bytes, size_t at) {
 
 }  // namespace
 
-Extent FindExtent(const std::string& image, const std::string& path) {
-    size_t record = 16 * 2048 + 156;
-    Extent extent{int64_t{Le32(image, record + 2)} * 2048, Le32(image, record + 10)};
+std::vector<Extent> FindExtents(const ImageBytes& read, const std::string& path) {
+    const std::string descriptor = read(16 * 2048 + 156, 34);
+    std::vector<Extent> extents{{int64_t{Le32(descriptor, 2)} * 2048, Le32(descriptor, 10)}};
     std::istringstream parts(path);
     std::string part;
     while (std::getline(parts, part, '/')) {
         if (part.empty()) continue;
-        Extent found;
-        for (int64_t at = extent.start; at < extent.start + extent.size;) {
-            const size_t length = static_cast<unsigned char>(image[at]);
+        const Extent directory = extents.front();
+        const std::string records =
+            read(static_cast<uint64_t>(directory.start), static_cast<size_t>(directory.size));
+        std::vector<Extent> found;
+        for (size_t at = 0; at < records.size();) {
+            const size_t length = static_cast<unsigned char>(records[at]);
             if (length == 0) {  // records do not cross a block boundary
                 at = (at / 2048 + 1) * 2048;
                 continue;
             }
-            std::string name = image.substr(at + 33, static_cast<unsigned char>(image[at + 32]));
+            std::string name =
+                records.substr(at + 33, static_cast<unsigned char>(records[at + 32]));
             if (const size_t semicolon = name.find(';'); semicolon != std::string::npos) {
                 name.resize(semicolon);
             }
             if (name.ends_with('.')) name.pop_back();
             if (name == part) {
-                found = {int64_t{Le32(image, at + 2)} * 2048, Le32(image, at + 10)};
-                break;
+                found.push_back({int64_t{Le32(records, at + 2)} * 2048, Le32(records, at + 10)});
+                // All but the last record of a file in several extents carry
+                // the flag of more to come.
+                if ((records[at + 25] & 0x80) == 0) break;
             }
-            at += static_cast<int64_t>(length);
+            at += length;
         }
-        if (found.start < 0) return found;
-        extent = found;
+        if (found.empty()) return {};
+        extents = found;
     }
-    return extent;
+    return extents;
+}
+
+Extent FindExtent(const std::string& image, const std::string& path) {
+    const auto extents = FindExtents(
+        [&](uint64_t offset, size_t count) {
+            return offset < image.size() ? image.substr(offset, count) : std::string();
+        },
+        path);
+    return extents.empty() ? Extent{} : extents.front();
+}
+
+ImageBytes ReadImageFile(const fs::path& image) {
+    return [image](uint64_t offset, size_t count) {
+        std::string bytes(count, '\0');
+        const int fd = open(image.c_str(), O_RDONLY | O_CLOEXEC);
+        const ssize_t got = fd < 0 ? 0 : pread(fd, bytes.data(), count, static_cast<off_t>(offset));
+        if (fd >= 0) close(fd);
+        bytes.resize(got < 0 ? 0 : static_cast<size_t>(got));
+        return bytes;
+    };
 }
 
 std::string JobLineText(int64_t start, int64_t count, const std::string& target) {
     const auto item = [](int64_t value) {
-        return (value < 0 ? "-" : " ") + std::to_string(value < 0 ? -value : value) + " ";
+        const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : value;
+        return (value < 0 ? "-" : " ") + std::to_string(magnitude) + " ";
     };
     return item(1) + " " + item(start) + " " + item(count) + " " + target + "\r\n";
 }

@@ -22,6 +22,18 @@ void WriteAll(const std::filesystem::path& path, const std::string& bytes);
 // Writes bytes into path at offset, leaving the rest of the file as it is.
 void WriteAt(const std::filesystem::path& path, uint64_t offset, const std::string& bytes);
 
+// Writes size zero bytes as the whole of the file at path, every one of them on
+// the disk (no hole).
+void WriteZeros(const std::filesystem::path& path, uint64_t size);
+
+// Whether the process pid holds open a file of dir that has bytes in it, with
+// a name or none (a file of O_TMPFILE).
+bool WritesInto(pid_t pid, const std::filesystem::path& dir);
+
+// Whether the files at a and b hold the same bytes, read only where either
+// has data: a hole reads as zeros, and reading gigabytes of them is slow.
+bool SameSparseFiles(const std::filesystem::path& a, const std::filesystem::path& b);
+
 // size bytes of a generator seeded with seed: the same bytes for the same seed.
 std::string RandomBytes(size_t size, unsigned seed);
 
@@ -58,10 +70,20 @@ struct Extent {
     int64_t size = -1;
 };
 
-// Finds a file of the image by its path of ISO 9660 identifiers (without the
-// version suffix and the dot of an empty extension), walking the directory
-// records from the primary volume descriptor's root record.
+// Bytes of an image: count of them from offset, fewer at its end.
+using ImageBytes = std::function<std::string(uint64_t offset, size_t count)>;
+
+// The extents of a file of the image, in the order of its records, found by
+// its path of ISO 9660 identifiers (without the version suffix and the dot of
+// an empty extension), walking the directory records from the primary volume
+// descriptor's root record. Empty when there is no such file.
+std::vector<Extent> FindExtents(const ImageBytes& read, const std::string& path);
+
+// The first extent of the file in an image held in memory.
 Extent FindExtent(const std::string& image, const std::string& path);
+
+// The bytes of the image file at path, read as they are asked for.
+ImageBytes ReadImageFile(const std::filesystem::path& image);
 
 // One job line as the browser writes it, CR LF included.
 std::string JobLineText(int64_t start, int64_t count, const std::string& target);

@@ -198,7 +198,7 @@ TEST_F(Kelvar, ReplacesATargetOnlyWithACompleteCopy) {
     fs::create_symlink(root_ / "outside", work_ / "LINK.TXT");
     fs::create_directory(work_ / "DIR.TXT");
     WriteJob(JobLineText(9000, 1001, "KEEP.TXT;1") + JobLineText(-2048, 10, "KEEP.TXT;1") +
-             JobLineText(0, -1, "KEEP.TXT;1") + JobLineText(20000, 0, "KEEP.TXT;1") +
+             JobLineText(0, -1, "KEEP.TXT;1") + JobLineText(20000, 1, "KEEP.TXT;1") +
              JobLineText(2048, 3000, "NEW.TXT;1") + JobLineText(4, 40, "LINK.TXT;1") +
              JobLineText(10000, 0, "ZERO.TXT;1") + JobLineText(0, 10, "DIR.TXT;1"));
 
@@ -220,6 +220,129 @@ TEST_F(Kelvar, ReplacesATargetOnlyWithACompleteCopy) {
     EXPECT_EQ(fs::file_size(work_ / "ZERO.TXT"), 0u);
     EXPECT_EQ(Names(work_), (std::set<std::string>{"orblis$.tmp", "KEEP.TXT", "NEW.TXT", "LINK.TXT",
                                                    "ZERO.TXT", "DIR.TXT"}));
+}
+
+TEST_F(Kelvar, MakesAnEmptyFileForALineOfNoBytesWhereverItBegins) {
+    // Some writers give every empty file an extent far past the end of the
+    // disc (block 0xFFFFFFF0, -16 in 32 bits): its line then starts past the
+    // end, or before the disc in a list written with 32-bit offsets.
+    const fs::path disc = root_ / "plain.iso";
+    WriteAll(disc, RandomBytes(10000, 15));
+    const int64_t starts[] = {0,          4096,      10000,    10001, int64_t{0xFFFFFFF0} * 2048,
+                              -16 * 2048, INT64_MIN, INT64_MAX};
+    for (const int64_t start : starts) {
+        WriteAll(work_ / "EMPTY.TXT", "the user's own");
+        WriteAll(work_ / "orblis$.dat", "previous dump");
+        WriteJob(JobLineText(start, 0, "EMPTY.TXT;1") + JobLineText(start, 0, "NEW.TXT;1") +
+                 JobLineText(start, 0, "orblis$.dat"));
+        const Outcome outcome = RunJob(disc);
+        EXPECT_EQ(outcome.status, 0) << start;
+        EXPECT_EQ(outcome.err, "") << start;
+        for (const char* name : {"EMPTY.TXT", "NEW.TXT", "orblis$.dat"}) {
+            EXPECT_TRUE(fs::is_regular_file(work_ / name)) << start << " " << name;
+            EXPECT_EQ(fs::file_size(work_ / name), 0u) << start << " " << name;
+        }
+        EXPECT_EQ(Names(work_),
+                  (std::set<std::string>{"orblis$.tmp", "orblis$.dat", "EMPTY.TXT", "NEW.TXT"}));
+        fs::remove(work_ / "NEW.TXT");
+    }
+}
+
+TEST_F(Kelvar, JoinsTheLinesOfAFileRecordedInSeveralExtents) {
+    const fs::path disc = root_ / "plain.iso";
+    WriteAll(disc, RandomBytes(65536, 16));
+    const std::string bytes = ReadAll(disc);
+    WriteAll(work_ / "OVER.BIN", "old");
+    WriteJob(
+        // Three extents, the first at an odd block: one file.
+        JobLineText(2048, 4096, "SPLIT.BIN;1") + JobLineText(6144, 2048, "SPLIT.BIN;1") +
+        JobLineText(8192, 10, "SPLIT.BIN;1") +
+        // A range that begins inside a block continues to the next block.
+        JobLineText(100, 2048, "ODD.BIN;1") + JobLineText(4096, 5, "ODD.BIN;1") +
+        // Lines that do not continue each other write the file each in turn,
+        // so the last is left: a gap, a first line of no whole number of
+        // blocks, the same file listed twice.
+        JobLineText(0, 2048, "GAP.BIN;1") + JobLineText(4096, 100, "GAP.BIN;1") +
+        JobLineText(0, 1000, "PART.BIN;1") + JobLineText(2048, 100, "PART.BIN;1") +
+        JobLineText(0, 4096, "TWICE.BIN;1") + JobLineText(0, 4096, "TWICE.BIN;1") +
+        // Another name between two lines of one name.
+        JobLineText(0, 2048, "APART.BIN;1") + JobLineText(0, 1, "X;1") +
+        JobLineText(2048, 2048, "APART.BIN;1") +
+        // An extent past the end fails the whole file, once.
+        JobLineText(61440, 4096, "OVER.BIN;1") + JobLineText(65536, 10, "OVER.BIN;1") +
+        // An unsafe name is refused once for all its lines.
+        JobLineText(0, 2048, "../ESCAPE;1") + JobLineText(2048, 2048, "../ESCAPE;1") +
+        // The dump is never joined.
+        JobLineText(0, 2048, "orblis$.dat") + JobLineText(2048, 2048, "orblis$.dat"));
+
+    const Outcome outcome = RunJob(disc);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err,
+              "kelvar: OVER.BIN;1: range past the end of the disc\n"
+              "kelvar: ../ESCAPE;1: unsafe file name\n");
+    const std::map<std::string, std::string> expected = {
+        {"SPLIT.BIN", bytes.substr(2048, 6154)},
+        {"ODD.BIN", bytes.substr(100, 2048) + bytes.substr(4096, 5)},
+        {"GAP.BIN", bytes.substr(4096, 100)},
+        {"PART.BIN", bytes.substr(2048, 100)},
+        {"TWICE.BIN", bytes.substr(0, 4096)},
+        {"APART.BIN", bytes.substr(2048, 2048)},
+        {"X", bytes.substr(0, 1)},
+        {"OVER.BIN", "old"},
+        {"orblis$.dat", bytes.substr(2048, 2048)},
+    };
+    std::set<std::string> names{"orblis$.tmp"};
+    for (const auto& [name, content] : expected) {
+        EXPECT_TRUE(SameBytes(ReadAll(work_ / name), content)) << name;
+        names.insert(name);
+    }
+    EXPECT_EQ(Names(work_), names);
+}
+
+TEST_F(Kelvar, CopiesAFileOfSeveralExtentsFromARealImageWholeAndKeepsItsHoles) {
+    // xorriso records a file over 4 GiB in extents of 4 GiB less one block.
+    // The file is sparse, with bytes of its own at its start, across the end
+    // of the first extent and at its end; the image is written sparse too.
+    constexpr uint64_t GiB = uint64_t{1} << 30;
+    constexpr uint64_t size = 4 * GiB + 300001;
+    const fs::path tree = root_ / "tree";
+    fs::create_directories(tree);
+    const fs::path huge = tree / "HUGE.BIN";
+    WriteAll(huge, "");
+    fs::resize_file(huge, size);
+    WriteAt(huge, 0, RandomBytes(5000, 17));
+    WriteAt(huge, 4 * GiB - 2048 - 3000, RandomBytes(6000, 18));
+    WriteAt(huge, size - 1000, RandomBytes(1000, 19));
+    WriteAll(tree / "A.TXT", "after");
+    const fs::path image = root_ / "level3.iso";
+    const std::string command = "xorriso -as mkisofs -iso-level 3 -quiet -o - '" + tree.string() +
+                                "' 2>/dev/null | dd of='" + image.string() +
+                                "' bs=1M conv=sparse iflag=fullblock status=none";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+    const auto read = ReadImageFile(image);
+    const std::vector<Extent> extents = FindExtents(read, "HUGE.BIN");
+    ASSERT_EQ(extents.size(), 2u);
+    EXPECT_EQ(extents[0].size, int64_t{0xFFFFF800});
+    EXPECT_EQ(static_cast<uint64_t>(extents[0].size + extents[1].size), size);
+    std::string job;
+    for (const Extent& extent : extents)
+        job += JobLineText(extent.start, extent.size, "HUGE.BIN;1");
+    const Extent after = FindExtents(read, "A.TXT").at(0);
+    job += JobLineText(after.start, after.size, "A.TXT;1");
+    WriteJob(job);
+
+    const Outcome outcome = RunJob(image);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(fs::file_size(work_ / "HUGE.BIN"), size);
+    EXPECT_TRUE(SameSparseFiles(huge, work_ / "HUGE.BIN"))
+        << "the copy differs from the file put in";
+    struct stat status;
+    ASSERT_EQ(stat((work_ / "HUGE.BIN").c_str(), &status), 0);
+    EXPECT_LT(static_cast<uint64_t>(status.st_blocks) * 512, uint64_t{16} << 20)
+        << "the holes were written out";
+    EXPECT_EQ(ReadAll(work_ / "A.TXT"), "after");
 }
 
 TEST_F(Kelvar, WritesThePartOfADumpThatLiesOnTheDisc) {
@@ -381,25 +504,23 @@ TEST_F(Kelvar, CopiesByteExactPastTheTwoAndFourGibibyteMarks) {
 }
 
 TEST_F(Kelvar, RemovesItsTemporaryFileWhenItIsStopped) {
-    // A copy of 2 GiB of a sparse image runs for seconds: long enough to see
-    // the temporary file appear and stop the reader then.
-    const fs::path disc = root_ / "sparse.iso";
-    WriteAll(disc, "");
-    fs::resize_file(disc, uint64_t{2} << 30);
+    // A copy of 512 MiB (zeros written out: a hole would be copied as a hole,
+    // at once) is long enough to see it under way and stop the reader then.
+    const fs::path disc = root_ / "zeros.iso";
+    WriteZeros(disc, 512 << 20);
     WriteAll(work_ / "BIG.BIN", "old");
-    WriteJob(JobLineText(0, int64_t{2} << 30, "BIG.BIN;1"));
+    WriteJob(JobLineText(0, 512 << 20, "BIG.BIN;1"));
     bool seen = false;
     RunOptions options;
     options.whileRunning = [&](pid_t child) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!seen && std::chrono::steady_clock::now() < deadline) {
-            for (const auto& name : Names(work_)) seen = seen || name.starts_with(".kelvar-");
-            if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!(seen = WritesInto(child, work_)) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         kill(child, SIGTERM);
     };
     const Outcome outcome = RunJob(disc, options);
-    ASSERT_TRUE(seen) << "no temporary file while copying";
+    ASSERT_TRUE(seen) << "the copy was never seen under way";
     EXPECT_EQ(outcome.status, 128 + SIGTERM);
     EXPECT_EQ(ReadAll(work_ / "BIG.BIN"), "old");
     EXPECT_EQ(Names(work_), (std::set<std::string>{"orblis$.tmp", "BIG.BIN"}));
