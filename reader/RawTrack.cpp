@@ -207,18 +207,6 @@ private:
 
 }  // namespace
 
-uint32_t FormSize(SectorForm form) {
-    switch (form) {
-        case SectorForm::UserData:
-            return 2048;
-        case SectorForm::Mode2:
-            return 2336;
-        case SectorForm::Raw:
-            break;
-    }
-    return 2352;
-}
-
 std::string FileSubject(const std::string& image, const ImageFile& file) {
     return file.Shown() == image ? "the image" : "file " + Quoted(file.Shown());
 }

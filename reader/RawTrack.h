@@ -54,9 +54,6 @@ struct SectorLayout {
     bool Swapped = false;
 };
 
-// The size of a sector of form, without subchannel bytes.
-uint32_t FormSize(SectorForm form);
-
 struct TrackPiece {
     size_t File = 0;      // index into TrackPlan::Files
     uint64_t Offset = 0;  // byte of the file where the piece's first sector begins
