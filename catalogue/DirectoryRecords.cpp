@@ -100,8 +100,9 @@ Bytes StampText(const unsigned char stamp[6]) {
     return text;
 }
 
-void DecodeDirectory(Program& program, int64_t dirLength) {
+int64_t DecodeDirectory(Program& program, int64_t dirLength) {
     BrowserState& state = program.State;
+    int64_t records = 0;
     std::unique_ptr<DataFile> dump = program.Disk.OpenDataFile(DumpFileName);
     DumpWindow window(*dump);
 
@@ -118,8 +119,12 @@ void DecodeDirectory(Program& program, int64_t dirLength) {
             continue;
         }
         // The table has 4096 rows; further records of a larger directory are
-        // left out.
-        if (state.EntryCount >= EntryTableRows) break;
+        // left out, and only counted.
+        records += 1;
+        if (state.EntryCount >= EntryTableRows) {
+            position += length;
+            continue;
+        }
         state.EntryCount += 1;
         DirEntry& entry = program.Table[state.EntryCount];
 
@@ -151,6 +156,7 @@ void DecodeDirectory(Program& program, int64_t dirLength) {
         position += length;
     }
     dump->Close();
+    return records;
 }
 
 }  // namespace orblis

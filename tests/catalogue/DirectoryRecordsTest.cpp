@@ -233,8 +233,9 @@ TEST(DecodeDirectoryTest, DecodesDumpsIntoRows) {
         SCOPED_TRACE(c.Title);
         CatalogueRig rig;
         rig.Files.SetContent(DumpFileName, c.Dump);
-        DecodeDirectory(rig.Program, c.DirLength);
+        const int64_t records = DecodeDirectory(rig.Program, c.DirLength);
         EXPECT_EQ(DecodedRows(rig.Program), c.Rows);
+        EXPECT_EQ(records, int64_t(c.Rows.size()));
         EXPECT_EQ(rig.Program.State.FileCount, c.FileCount);
         EXPECT_EQ(rig.Program.State.FileBytes, c.FileBytes);
         EXPECT_EQ(rig.Files.OpenHandles(), 0);
@@ -271,7 +272,7 @@ TEST(DecodeDirectoryTest, StampTextKeepsTwoDigitsOfEachByte) {
     }
 }
 
-TEST(DecodeDirectoryTest, StopsAfterRow4096) {
+TEST(DecodeDirectoryTest, StopsAfterRow4096AndCountsTheRest) {
     DirectoryBuilder directory;
     for (int i = 1; i <= 4100; ++i) {
         Bytes name = Numbered("F", i, 5, ".TXT;1");
@@ -279,7 +280,7 @@ TEST(DecodeDirectoryTest, StopsAfterRow4096) {
     }
     CatalogueRig rig;
     rig.Files.SetContent(DumpFileName, directory.Build());
-    DecodeDirectory(rig.Program, int64_t(directory.Blocks()) * 2048);
+    EXPECT_EQ(DecodeDirectory(rig.Program, int64_t(directory.Blocks()) * 2048), 4100);
     EXPECT_EQ(rig.Program.State.EntryCount, 4096);
     EXPECT_EQ(rig.Program.State.FileCount, 4096);
     EXPECT_EQ(rig.Program.State.FileBytes, 40960);
