@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "model/FileExtents.h"
 #include "model/ShiftJis.h"
 #include "model/Texts.h"
 
@@ -19,6 +20,7 @@ constexpr int RecordFlags = 25;
 constexpr int RecordNameLength = 32;
 constexpr int RecordName = 33;
 constexpr unsigned char RecordFlagDirectory = 2;
+constexpr unsigned char RecordFlagMultiExtent = 0x80;
 
 // Offsets within the volume descriptor dump.
 constexpr int DumpRootRecord = 116;        // descriptor byte 156
@@ -152,6 +154,12 @@ int64_t DecodeDirectory(Program& program, int64_t dirLength) {
             entry.EntryFlags = FlagDirectory | FlagParent;
         } else if (!IsFile(entry)) {
             entry.EntryName += '\\';
+        }
+        // Each extent of a file in several is a row of its own; the file
+        // counts once, its further rows adding their bytes alone.
+        entry.EntryMoreExtents = (record[RecordFlags] & RecordFlagMultiExtent) != 0;
+        if (state.EntryCount > 1 && ContinuesFile(program.Table[state.EntryCount - 1], entry)) {
+            state.FileCount -= 1;
         }
         position += length;
     }

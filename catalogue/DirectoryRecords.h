@@ -40,8 +40,9 @@ struct RootLocation {
 RootLocation RootLocationOf(const unsigned char* dump);
 
 // Walks the first dirLength bytes of the dump file into rows EntryCount + 1
-// on, adding to FileCount and FileBytes. Records past row 4096 are left
-// out but counted: returns the number
+// on, adding to FileCount and FileBytes (a file in several extents is a row
+// per extent, with EntryMoreExtents on all but its last, and counts as one
+// file). Records past row 4096 are left out but counted: returns the number
 // of records the walk found, kept or not. Expects EntryCount, FileCount and
 // FileBytes set to 0 by the caller. Draws nothing.
 int64_t DecodeDirectory(Program& program, int64_t dirLength);

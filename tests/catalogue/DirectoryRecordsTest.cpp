@@ -124,20 +124,37 @@ std::vector<DecodeCase> DecodeCases() {
         cases.push_back(
             {"a record ending exactly at the block end", directory.Build(), 4096, rows, 46, 50});
     }
-    cases.push_back({"hidden, associated and multi-extent records are plain files",
+    cases.push_back({"hidden and associated records are plain files",
                      DirectoryBuilder()
                          .Add(Record("H.TXT;1", 50, 100, IsoHidden))
                          .Add(Record("A.TXT;1", 51, 200, IsoAssociated))
-                         .Add(Record("M.BIN;1", 52, 300, IsoMultiExtent))
-                         .Add(Record("M.BIN;1", 60, 400, IsoMultiExtent))
                          .Build(),
                      2048,
-                     {{0, "H.TXT;1", 50, 100},
-                      {0, "A.TXT;1", 51, 200},
-                      {0, "M.BIN;1", 52, 300},
-                      {0, "M.BIN;1", 60, 400}},
+                     {{0, "H.TXT;1", 50, 100}, {0, "A.TXT;1", 51, 200}},
+                     2,
+                     300});
+    // A row per extent, each with its own size; the flag ends a file where
+    // anything but a record of the same name follows.
+    cases.push_back({"a file in several extents is a row per extent and one file",
+                     DirectoryBuilder()
+                         .Add(Record("M.BIN;1", 52, 2048, IsoMultiExtent))
+                         .Add(Record("M.BIN;1", 53, 2048, IsoMultiExtent | IsoHidden))
+                         .Add(Record("M.BIN;1", 54, 300))
+                         .Add(Record("X.BIN;1", 60, 400, IsoMultiExtent))
+                         .Add(Record("Y.BIN;1", 61, 500, IsoMultiExtent))
+                         .Add(DirectoryRecord("Y.BIN;1", 62, 2048))
+                         .Add(Record("Z.BIN;1", 63, 600, IsoMultiExtent))
+                         .Build(),
+                     2048,
+                     {{0, "M.BIN;1", 52, 2048, true},
+                      {0, "M.BIN;1", 53, 2048, true},
+                      {0, "M.BIN;1", 54, 300},
+                      {0, "X.BIN;1", 60, 400, true},
+                      {0, "Y.BIN;1", 61, 500, true},
+                      {2, "Y.BIN;1\\", 62, 2048},
+                      {0, "Z.BIN;1", 63, 600, true}},
                      4,
-                     1000});
+                     5896});
     {
         RecordOptions options;
         options.ExtendedAttributeLength = 5;
