@@ -2,6 +2,7 @@
 
 #include "browser/Cursor.h"
 #include "catalogue/StartUp.h"
+#include "model/FileExtents.h"
 #include "screen/EntryList.h"
 #include "screen/Layout.h"
 
@@ -9,50 +10,59 @@ namespace orblis {
 
 namespace {
 
-void Tag(BrowserState& s, DirEntry& entry) {
-    entry.EntryFlags += FlagTagged;
-    ++s.TaggedCount;
-    s.TaggedBytes += entry.EntrySize;
-}
-
-void Untag(BrowserState& s, DirEntry& entry) {
-    entry.EntryFlags -= FlagTagged;
-    --s.TaggedCount;
-    s.TaggedBytes -= entry.EntrySize;
-}
-
-void Toggle(BrowserState& s, DirEntry& entry) {
-    if (IsTagged(entry)) {
-        Untag(s, entry);
-    } else {
-        Tag(s, entry);
+// A tag belongs to a file: every row of a file in several extents carries it,
+// and the totals count the file once with all its bytes.
+void SetTag(Program& program, FileRows rows, bool tagged) {
+    BrowserState& s = program.State;
+    if (IsTagged(program.Table[rows.First]) == tagged) return;
+    for (int i = rows.First; i <= rows.Last; ++i) {
+        DirEntry& entry = program.Table[i];
+        if (IsTagged(entry) != tagged) entry.EntryFlags += tagged ? FlagTagged : -FlagTagged;
     }
+    const int sign = tagged ? 1 : -1;
+    s.TaggedCount += sign;
+    s.TaggedBytes += sign * FileSizeOf(program.Table, rows);
 }
 
-// The tag mark of the cursor's row, for the entry under the cursor.
-void DrawCursorTagMark(Program& program) {
-    program.Screen.MoveCursor(ScreenRowOf(program.State.CursorRow), TagMarkColumn);
-    DrawTagMark(program.Screen, program.Table, program.State.CursorIndex);
+// The rows of the file under the cursor.
+FileRows CursorFile(const Program& program) {
+    return FileRowsOf(program.Table, program.State.EntryCount, program.State.CursorIndex);
+}
+
+void Toggle(Program& program, FileRows rows) {
+    SetTag(program, rows, !IsTagged(program.Table[rows.First]));
+}
+
+// The tag marks of the file's rows on the page shown: the cursor's row, and
+// the file's other extents beside it.
+void DrawFileTagMarks(Program& program, FileRows rows) {
+    const int first = FirstIndexOfPage(program.State.CurrentPage);
+    for (int r = 1; r <= PageRows; ++r) {
+        const int i = first + r - 1;
+        if (i < rows.First || i > rows.Last) continue;
+        program.Screen.MoveCursor(ScreenRowOf(r), TagMarkColumn);
+        DrawTagMark(program.Screen, program.Table, i);
+    }
 }
 
 }  // namespace
 
 void ToggleTag(Program& program) {
     BrowserState& s = program.State;
-    DirEntry& entry = program.Table[s.CursorIndex];
-    if (!IsFile(entry)) return;
-    Toggle(s, entry);
-    DrawCursorTagMark(program);
+    if (!IsFile(program.Table[s.CursorIndex])) return;
+    const FileRows rows = CursorFile(program);
+    Toggle(program, rows);
+    DrawFileTagMarks(program, rows);
     DrawTagTotals(program.Screen, s);
 }
 
 void ToggleTagAndAdvance(Program& program) {
     BrowserState& s = program.State;
-    DirEntry& entry = program.Table[s.CursorIndex];
-    if (IsFile(entry)) {
-        Toggle(s, entry);
+    if (IsFile(program.Table[s.CursorIndex])) {
+        const FileRows rows = CursorFile(program);
+        Toggle(program, rows);
         DrawTagTotals(program.Screen, s);
-        DrawCursorTagMark(program);
+        DrawFileTagMarks(program, rows);
     }
     CursorDown(program);
 }
@@ -62,15 +72,11 @@ void TagAllOrNone(Program& program) {
     // The totals are counted entry by entry rather than copied from FileCount
     // and FileBytes, so they always describe the tag bits that were set.
     const bool tagAll = s.TaggedCount == 0;
-    for (int i = 1; i <= s.EntryCount; ++i) {
+    for (int i = 1; i <= s.EntryCount;) {
         CheckForcedStop(program);
-        DirEntry& entry = program.Table[i];
-        if (!IsFile(entry)) continue;
-        if (tagAll && !IsTagged(entry)) {
-            Tag(s, entry);
-        } else if (!tagAll && IsTagged(entry)) {
-            Untag(s, entry);
-        }
+        const FileRows rows = FileRowsOf(program.Table, s.EntryCount, i);
+        if (IsFile(program.Table[i])) SetTag(program, rows, tagAll);
+        i = rows.Last + 1;
     }
     if (!tagAll) {
         s.TaggedCount = 0;
@@ -81,10 +87,11 @@ void TagAllOrNone(Program& program) {
 
 void InvertTags(Program& program) {
     BrowserState& s = program.State;
-    for (int i = 1; i <= s.EntryCount; ++i) {
+    for (int i = 1; i <= s.EntryCount;) {
         CheckForcedStop(program);
-        DirEntry& entry = program.Table[i];
-        if (IsFile(entry)) Toggle(s, entry);
+        const FileRows rows = FileRowsOf(program.Table, s.EntryCount, i);
+        if (IsFile(program.Table[i])) Toggle(program, rows);
+        i = rows.Last + 1;
     }
     RedrawTagMarks(program);
 }

@@ -4,6 +4,9 @@
 // FlagTagged bit of a file's EntryFlags (IsFile, IsTagged);
 // TaggedCount and TaggedBytes follow every change of a tag bit in the same
 // step. Directories, the self entry and the parent entry are never tagged.
+// A file in several extents (model/FileExtents.h) is tagged and untagged as
+// one: all its rows carry the tag, and the totals count it once with the
+// bytes of all its extents.
 //
 // Every operation expects the cursor on an entry (1 <= CursorIndex <=
 // EntryCount); the key table does not run them on an empty listing.
@@ -12,8 +15,9 @@
 
 namespace orblis {
 
-// TAB: toggles the tag of the file under the cursor and redraws its mark and
-// the tag totals; on anything but a file it does nothing.
+// TAB: toggles the tag of the file under the cursor and redraws its marks
+// (those of its rows on the page shown) and the tag totals; on anything but a
+// file it does nothing.
 void ToggleTag(Program& program);
 // Space bar: as ToggleTag (totals drawn before the mark), then CursorDown; on
 // anything but a file only CursorDown.

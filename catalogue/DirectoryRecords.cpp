@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "model/FileExtents.h"
 #include "model/ShiftJis.h"
 #include "model/Texts.h"
 
@@ -19,6 +20,7 @@ constexpr int RecordFlags = 25;
 constexpr int RecordNameLength = 32;
 constexpr int RecordName = 33;
 constexpr unsigned char RecordFlagDirectory = 2;
+constexpr unsigned char RecordFlagMultiExtent = 0x80;
 
 // Offsets within the volume descriptor dump.
 constexpr int DumpRootRecord = 116;        // descriptor byte 156
@@ -100,8 +102,9 @@ Bytes StampText(const unsigned char stamp[6]) {
     return text;
 }
 
-void DecodeDirectory(Program& program, int64_t dirLength) {
+int64_t DecodeDirectory(Program& program, int64_t dirLength) {
     BrowserState& state = program.State;
+    int64_t records = 0;
     std::unique_ptr<DataFile> dump = program.Disk.OpenDataFile(DumpFileName);
     DumpWindow window(*dump);
 
@@ -118,8 +121,12 @@ void DecodeDirectory(Program& program, int64_t dirLength) {
             continue;
         }
         // The table has 4096 rows; further records of a larger directory are
-        // left out.
-        if (state.EntryCount >= EntryTableRows) break;
+        // left out, and only counted.
+        records += 1;
+        if (state.EntryCount >= EntryTableRows) {
+            position += length;
+            continue;
+        }
         state.EntryCount += 1;
         DirEntry& entry = program.Table[state.EntryCount];
 
@@ -148,9 +155,16 @@ void DecodeDirectory(Program& program, int64_t dirLength) {
         } else if (!IsFile(entry)) {
             entry.EntryName += '\\';
         }
+        // Each extent of a file in several is a row of its own; the file
+        // counts once, its further rows adding their bytes alone.
+        entry.EntryMoreExtents = (record[RecordFlags] & RecordFlagMultiExtent) != 0;
+        if (state.EntryCount > 1 && ContinuesFile(program.Table[state.EntryCount - 1], entry)) {
+            state.FileCount -= 1;
+        }
         position += length;
     }
     dump->Close();
+    return records;
 }
 
 }  // namespace orblis

@@ -40,9 +40,12 @@ struct RootLocation {
 RootLocation RootLocationOf(const unsigned char* dump);
 
 // Walks the first dirLength bytes of the dump file into rows EntryCount + 1
-// on, adding to FileCount and FileBytes; stops after row 4096. Expects
-// EntryCount, FileCount and FileBytes set to 0 by the caller. Draws nothing.
-void DecodeDirectory(Program& program, int64_t dirLength);
+// on, adding to FileCount and FileBytes (a file in several extents is a row
+// per extent, with EntryMoreExtents on all but its last, and counts as one
+// file). Records past row 4096 are left out but counted: returns the number
+// of records the walk found, kept or not. Expects EntryCount, FileCount and
+// FileBytes set to 0 by the caller. Draws nothing.
+int64_t DecodeDirectory(Program& program, int64_t dirLength);
 
 // The 17-character EntryStamp text of the six date bytes at stamp[0..5].
 Bytes StampText(const unsigned char stamp[6]);

@@ -2,12 +2,25 @@
 
 #include <array>
 #include <memory>
+#include <string>
 
 #include "catalogue/DirectoryRecords.h"
 #include "catalogue/Jobs.h"
+#include "model/Texts.h"
 #include "screen/EntryList.h"
 
 namespace orblis {
+
+namespace {
+
+// "5000件中4096件を表示" on row 25, where a failure line would stand: the
+// directory holds records records, of which the table shows the first shown.
+void DrawRecordsLeftOut(Console& console, int64_t records, int32_t shown) {
+    DrawMessage(console, std::to_string(records) + Bytes(RecordsOfText) + std::to_string(shown) +
+                             Bytes(RecordsShownText));
+}
+
+}  // namespace
 
 void StartUp(Program& program) {
     // The EntryTable was created with the Program, before anything else.
@@ -50,7 +63,7 @@ void LoadListing(Program& program, int64_t dirLength, std::string_view readerFai
     state.FileBytes = 0;
     state.FileCount = 0;
     state.EntryCount = 0;
-    DecodeDirectory(program, dirLength);
+    const int64_t records = DecodeDirectory(program, dirLength);
     CheckForcedStop(program);
 
     state.PageCount = (state.EntryCount + PageRows - 1) / PageRows;
@@ -63,8 +76,13 @@ void LoadListing(Program& program, int64_t dirLength, std::string_view readerFai
 
     RedrawScreen(program.Screen, state, program.Table);
     if (!readerFailure.empty()) {
-        // Without it an empty or stale listing would stand unexplained.
+        // Without it an empty or stale listing would stand unexplained. It
+        // comes before the notice of records left out: a dump that failed
+        // leaves the listing in doubt whatever its count.
         DrawFailureLine(program.Screen, readerFailure);
+    } else if (records > state.EntryCount) {
+        // Without it the rows past the table's end would be lost unseen.
+        DrawRecordsLeftOut(program.Screen, records, state.EntryCount);
     }
 }
 

@@ -1,23 +1,41 @@
 #include "commands/Copy.h"
 
 #include "catalogue/Jobs.h"
+#include "model/FileExtents.h"
 #include "screen/EntryList.h"
 #include "screen/Frame.h"
 
 namespace orblis {
 
+namespace {
+
+void AddFile(std::vector<int>& selection, FileRows rows) {
+    for (int i = rows.First; i <= rows.Last; ++i) selection.push_back(i);
+}
+
+}  // namespace
+
 std::vector<int> SelectedFiles(const Program& program) {
     const BrowserState& s = program.State;
     std::vector<int> selection;
     if (s.TaggedCount != 0) {
-        for (int i = 1; i <= s.EntryCount; ++i) {
-            if (IsTagged(program.Table[i])) selection.push_back(i);
+        // File by file, so that a file in several extents goes whole and once
+        // however many of its rows carry the tag.
+        for (int i = 1; i <= s.EntryCount;) {
+            const FileRows rows = FileRowsOf(program.Table, s.EntryCount, i);
+            for (int j = rows.First; j <= rows.Last; ++j) {
+                if (IsTagged(program.Table[j])) {
+                    AddFile(selection, rows);
+                    break;
+                }
+            }
+            i = rows.Last + 1;
         }
         return selection;
     }
     // An empty listing has no entry under the cursor, whatever row 1 still holds.
     if (CursorOnEntry(s) && IsFile(program.Table[s.CursorIndex])) {
-        selection.push_back(s.CursorIndex);
+        AddFile(selection, FileRowsOf(program.Table, s.EntryCount, s.CursorIndex));
     }
     return selection;
 }

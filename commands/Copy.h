@@ -14,7 +14,10 @@ namespace orblis {
 // The entry indices a copy or a file list works on: with TaggedCount above 0
 // every tagged entry from 1 to EntryCount in table order; with nothing tagged
 // the file under the cursor alone, or nothing when the cursor is on a
-// directory, the self entry, the parent entry or on no entry at all.
+// directory, the self entry, the parent entry or on no entry at all. A file
+// in several extents is all its rows, in order and once, whichever of them
+// is tagged or under the cursor: its JobLines follow each other, and the
+// reader writes them into one file.
 std::vector<int> SelectedFiles(const Program& program);
 
 // The JobLine that names entry i for the reader: JobLeadNumber, the entry's

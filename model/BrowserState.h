@@ -38,6 +38,10 @@ struct DirEntry {
     uint32_t EntryExtent = 0;  // first logical block of the data
     uint32_t EntrySize = 0;    // data length in bytes
     Bytes EntryStamp;          // "yy-mm-dd hh:mm:ss", 17 characters
+    // The record's multi-extent flag: the file goes on in the next record
+    // (model/FileExtents.h). Not an EntryFlags bit, whose values the screen
+    // and the commands test as they stand.
+    bool EntryMoreExtents = false;
 };
 
 // A file, tagged or not: no bit but FlagTagged. Only files are ever tagged.
@@ -69,7 +73,7 @@ struct BrowserState {
     Bytes CurrentPath;          // ":\" for the root, then each directory's name with its "\"
     int32_t JobLeadNumber = 0;  // first field of every JobLine; 1 from start-up on
     int32_t EntryCount = 0;     // number of valid rows, 0 to 4096
-    int32_t FileCount = 0;      // number of rows whose record is not a directory
+    int32_t FileCount = 0;      // number of files: rows not a directory, each file once
     int64_t FileBytes = 0;      // sum of EntrySize over those rows
     int32_t PageCount = 0;      // pages of 18 rows, rounded up; 0 for an empty table
     int32_t CurrentPage = 1;    // page shown, counted from 1

@@ -75,6 +75,10 @@ inline constexpr std::string_view DirectoryField = "Directory "sv;
 // ファイルリスト出力中
 inline constexpr std::string_view FileListMessage =
     "\x83\x74\x83\x40\x83\x43\x83\x8B\x83\x8A\x83\x58\x83\x67\x8F\x6F\x97\xCD\x92\x86"sv;
+// 件中 and 件を表示: "4204件中4096件を表示", 4096 of the directory's 4204
+// records are shown
+inline constexpr std::string_view RecordsOfText = "\x8C\x8F\x92\x86"sv;
+inline constexpr std::string_view RecordsShownText = "\x8C\x8F\x82\xF0\x95\x5C\x8E\xA6"sv;
 // 終了しますか？(y/n)
 inline constexpr std::string_view QuitQuestion =
     "\x8F\x49\x97\xB9\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81\x48(y/n)"sv;

@@ -193,5 +193,83 @@ TEST(HomeKey, ShiftMakesItClearWhichInverts) {
     EXPECT_EQ(inverted.TaggedCount, Files40 - 1);
 }
 
+// A file in several extents is tagged as one, from whichever of its rows:
+// every row carries the tag, the totals count the file once with all its
+// bytes, and only the marks of its rows on the page shown are drawn.
+TEST(TagAFileInSeveralExtents, TabAndSpaceTagEveryRowOfTheFileAndCountItOnce) {
+    struct Case {
+        int From;
+        int First, Last;  // the rows of its file
+        int64_t Bytes;
+        bool Space;
+    };
+    const Case cases[] = {
+        {4, 4, 6, SplitBytes, false},    {5, 4, 6, SplitBytes, false},
+        {6, 4, 6, SplitBytes, true},     {17, 17, 20, AcrossBytes, false},
+        {20, 17, 20, AcrossBytes, true}, {7, 7, 7, 20, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.From);
+        TestProgram t;
+        t.Load(ExtentsDirectory());
+        t.PlaceCursor(c.From);
+        const Console before = t.P.Screen;
+        const ViewState view = View(t.P);
+
+        (c.Space ? ToggleTagAndAdvance : ToggleTag)(t.P);
+        for (int i = 1; i <= 21; ++i) {
+            EXPECT_EQ(IsTagged(t.P.Table[i]), i >= c.First && i <= c.Last) << i;
+        }
+        EXPECT_EQ(t.P.State.TaggedCount, 1);
+        EXPECT_EQ(t.P.State.TaggedBytes, c.Bytes);
+        EXPECT_TRUE(SameCells(t.P.Screen, t.FreshScreen()));
+        if (!c.Space) ExpectOnlyMarksAndTotalsChanged(before, t.P.Screen);
+
+        // Back from the same row: the whole file is untagged again.
+        if (c.Space) t.PlaceCursor(c.From);
+        ToggleTag(t.P);
+        if (!c.Space) {
+            EXPECT_EQ(View(t.P), view);
+        }
+        EXPECT_EQ(t.P.State.TaggedCount, 0);
+        EXPECT_EQ(t.P.State.TaggedBytes, 0);
+        EXPECT_TRUE(SameCells(t.P.Screen, t.FreshScreen()));
+    }
+}
+
+TEST(TagAFileInSeveralExtents, SpaceOnTheNextRowOfATaggedFileUntagsIt) {
+    TestProgram t;
+    t.Load(ExtentsDirectory());
+    t.PlaceCursor(4);
+    ToggleTagAndAdvance(t.P);
+    EXPECT_EQ(t.P.State.CursorIndex, 5);
+    ToggleTagAndAdvance(t.P);
+    EXPECT_EQ(t.P.State.CursorIndex, 6);
+    EXPECT_EQ(t.P.State.TaggedCount, 0);
+    EXPECT_EQ(t.P.State.TaggedBytes, 0);
+    for (int i = 4; i <= 6; ++i) EXPECT_FALSE(IsTagged(t.P.Table[i])) << i;
+}
+
+TEST(TagAFileInSeveralExtents, HomeAndInvertCountEachFileOnce) {
+    TestProgram t;
+    t.Load(ExtentsDirectory());
+    EXPECT_EQ(t.P.State.FileCount, ExtentsFiles);
+    t.PlaceCursor(19);  // page 2, on the second page's rows of ACROSS.BIN
+
+    TagAllOrNone(t.P);
+    EXPECT_EQ(t.P.State.TaggedCount, ExtentsFiles);
+    EXPECT_EQ(t.P.State.TaggedBytes, t.P.State.FileBytes);
+    EXPECT_EQ(TagTotals(t.P.Screen), "    10414Byte    14");
+    EXPECT_TRUE(SameCells(t.P.Screen, t.FreshScreen()));
+
+    t.PlaceCursor(5);
+    ToggleTag(t.P);  // SPLIT.BIN off
+    InvertTags(t.P);
+    EXPECT_EQ(t.P.State.TaggedCount, 1);
+    EXPECT_EQ(t.P.State.TaggedBytes, SplitBytes);
+    for (int i = 1; i <= 21; ++i) EXPECT_EQ(IsTagged(t.P.Table[i]), i >= 4 && i <= 6) << i;
+    EXPECT_TRUE(SameCells(t.P.Screen, t.FreshScreen()));
+}
+
 }  // namespace
 }  // namespace orblis::testing

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "model/FileExtents.h"
 #include "model/Texts.h"
 #include "screen/EntryList.h"
 #include "tests/fixtures/ScreenText.h"
@@ -11,6 +12,30 @@ namespace orblis::testing {
 
 DirEntry FileEntry(std::string name, uint32_t extent, uint32_t size) {
     return DirEntry{0, std::move(name), extent, size, TestStamp};
+}
+
+DirEntry ExtentEntry(std::string name, uint32_t extent, uint32_t size, bool moreExtents) {
+    DirEntry entry = FileEntry(std::move(name), extent, size);
+    entry.EntryMoreExtents = moreExtents;
+    return entry;
+}
+
+std::vector<DirEntry> ExtentsDirectory() {
+    std::vector<DirEntry> entries = MakeDirectory(2);
+    entries.push_back(FileEntry("A.TXT;1", 40, 10));
+    entries.push_back(ExtentEntry("SPLIT.BIN;1", 50, 2048, true));
+    entries.push_back(ExtentEntry("SPLIT.BIN;1", 51, 2048, true));
+    entries.push_back(ExtentEntry("SPLIT.BIN;1", 52, 100, false));
+    entries.push_back(FileEntry("B.TXT;1", 60, 20));
+    for (int i = 8; i <= 16; ++i) {
+        entries.push_back(FileEntry("C" + std::to_string(i + 10) + ".TXT;1", 60 + i, 1));
+    }
+    for (uint32_t block = 70; block < 73; ++block) {
+        entries.push_back(ExtentEntry("ACROSS.BIN;1", block, 2048, true));
+    }
+    entries.push_back(ExtentEntry("ACROSS.BIN;1", 73, 5, false));
+    entries.push_back(FileEntry("LAST.TXT;1", 80, 30));
+    return entries;
 }
 
 DirEntry DirectoryEntry(std::string name, uint32_t extent) {
@@ -56,7 +81,7 @@ void TestProgram::Load(const std::vector<DirEntry>& entries) {
     for (int i = 1; i <= s.EntryCount; ++i) {
         P.Table[i] = entries[i - 1];
         if (IsFile(entries[i - 1])) {
-            ++s.FileCount;
+            if (i == 1 || !ContinuesFile(P.Table[i - 1], P.Table[i])) ++s.FileCount;
             s.FileBytes += entries[i - 1].EntrySize;
         }
     }

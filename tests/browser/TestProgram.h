@@ -22,15 +22,28 @@ inline constexpr const char* TestStamp = "95-03-12 10:20:30";
 // size i x 100 and extent 1000 + i.
 std::vector<DirEntry> MakeDirectory(int count);
 DirEntry FileEntry(std::string name, uint32_t extent, uint32_t size);
+// One extent of a file in several: moreExtents on all but the last.
+DirEntry ExtentEntry(std::string name, uint32_t extent, uint32_t size, bool moreExtents);
+
+// A directory of 21 entries on two pages with two files in several extents:
+// 1 the self entry, 2 the parent entry, 3 A.TXT;1 (10 bytes), 4-6 SPLIT.BIN;1
+// (2048, 2048 and 100 bytes from block 50 on), 7 B.TXT;1 (20 bytes), 8-16
+// files Cnn.TXT;1 (1 byte each), 17-20 ACROSS.BIN;1 (3 x 2048 and 5 bytes
+// from block 70 on, over the end of page 1), 21 LAST.TXT;1 (30 bytes):
+// 14 files.
+std::vector<DirEntry> ExtentsDirectory();
+inline constexpr int ExtentsFiles = 14;
+inline constexpr int64_t SplitBytes = 4196;
+inline constexpr int64_t AcrossBytes = 6149;
 DirEntry DirectoryEntry(std::string name, uint32_t extent);
 
 class TestProgram {
 public:
     TestProgram();
 
-    // Puts entries into rows 1 on as a load would: EntryCount, FileCount,
-    // FileBytes, PageCount, page 1, cursor on entry 1, no tags; then draws the
-    // whole screen.
+    // Puts entries into rows 1 on as a load would: EntryCount, FileCount (a
+    // file in several extents once), FileBytes, PageCount, page 1, cursor on
+    // entry 1, no tags; then draws the whole screen.
     void Load(const std::vector<DirEntry>& entries);
     // Puts the cursor on entry index (its page shown) and draws the whole screen.
     void PlaceCursor(int index);

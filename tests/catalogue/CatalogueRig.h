@@ -39,6 +39,7 @@ struct RowSummary {
     Bytes Name;
     uint32_t Extent;
     uint32_t Size;
+    bool MoreExtents = false;  // EntryMoreExtents
     bool operator==(const RowSummary&) const = default;
 };
 
@@ -52,14 +53,15 @@ inline void PrintTo(const RowSummary& row, std::ostream* out) {
                  << "0123456789ABCDEF"[byte >> 4] << "0123456789ABCDEF"[byte & 15];
         }
     }
-    *out << "\", " << row.Extent << ", " << row.Size << "}";
+    *out << "\", " << row.Extent << ", " << row.Size << (row.MoreExtents ? ", more" : "") << "}";
 }
 
 inline std::vector<RowSummary> DecodedRows(const orblis::Program& program) {
     std::vector<RowSummary> rows;
     for (int i = 1; i <= program.State.EntryCount; ++i) {
         const DirEntry& entry = program.Table[i];
-        rows.push_back({entry.EntryFlags, entry.EntryName, entry.EntryExtent, entry.EntrySize});
+        rows.push_back({entry.EntryFlags, entry.EntryName, entry.EntryExtent, entry.EntrySize,
+                        entry.EntryMoreExtents});
     }
     return rows;
 }

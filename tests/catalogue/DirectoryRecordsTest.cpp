@@ -124,20 +124,37 @@ std::vector<DecodeCase> DecodeCases() {
         cases.push_back(
             {"a record ending exactly at the block end", directory.Build(), 4096, rows, 46, 50});
     }
-    cases.push_back({"hidden, associated and multi-extent records are plain files",
+    cases.push_back({"hidden and associated records are plain files",
                      DirectoryBuilder()
                          .Add(Record("H.TXT;1", 50, 100, IsoHidden))
                          .Add(Record("A.TXT;1", 51, 200, IsoAssociated))
-                         .Add(Record("M.BIN;1", 52, 300, IsoMultiExtent))
-                         .Add(Record("M.BIN;1", 60, 400, IsoMultiExtent))
                          .Build(),
                      2048,
-                     {{0, "H.TXT;1", 50, 100},
-                      {0, "A.TXT;1", 51, 200},
-                      {0, "M.BIN;1", 52, 300},
-                      {0, "M.BIN;1", 60, 400}},
+                     {{0, "H.TXT;1", 50, 100}, {0, "A.TXT;1", 51, 200}},
+                     2,
+                     300});
+    // A row per extent, each with its own size; the flag ends a file where
+    // anything but a record of the same name follows.
+    cases.push_back({"a file in several extents is a row per extent and one file",
+                     DirectoryBuilder()
+                         .Add(Record("M.BIN;1", 52, 2048, IsoMultiExtent))
+                         .Add(Record("M.BIN;1", 53, 2048, IsoMultiExtent | IsoHidden))
+                         .Add(Record("M.BIN;1", 54, 300))
+                         .Add(Record("X.BIN;1", 60, 400, IsoMultiExtent))
+                         .Add(Record("Y.BIN;1", 61, 500, IsoMultiExtent))
+                         .Add(DirectoryRecord("Y.BIN;1", 62, 2048))
+                         .Add(Record("Z.BIN;1", 63, 600, IsoMultiExtent))
+                         .Build(),
+                     2048,
+                     {{0, "M.BIN;1", 52, 2048, true},
+                      {0, "M.BIN;1", 53, 2048, true},
+                      {0, "M.BIN;1", 54, 300},
+                      {0, "X.BIN;1", 60, 400, true},
+                      {0, "Y.BIN;1", 61, 500, true},
+                      {2, "Y.BIN;1\\", 62, 2048},
+                      {0, "Z.BIN;1", 63, 600, true}},
                      4,
-                     1000});
+                     5896});
     {
         RecordOptions options;
         options.ExtendedAttributeLength = 5;
@@ -233,8 +250,9 @@ TEST(DecodeDirectoryTest, DecodesDumpsIntoRows) {
         SCOPED_TRACE(c.Title);
         CatalogueRig rig;
         rig.Files.SetContent(DumpFileName, c.Dump);
-        DecodeDirectory(rig.Program, c.DirLength);
+        const int64_t records = DecodeDirectory(rig.Program, c.DirLength);
         EXPECT_EQ(DecodedRows(rig.Program), c.Rows);
+        EXPECT_EQ(records, int64_t(c.Rows.size()));
         EXPECT_EQ(rig.Program.State.FileCount, c.FileCount);
         EXPECT_EQ(rig.Program.State.FileBytes, c.FileBytes);
         EXPECT_EQ(rig.Files.OpenHandles(), 0);
@@ -271,7 +289,7 @@ TEST(DecodeDirectoryTest, StampTextKeepsTwoDigitsOfEachByte) {
     }
 }
 
-TEST(DecodeDirectoryTest, StopsAfterRow4096) {
+TEST(DecodeDirectoryTest, StopsAfterRow4096AndCountsTheRest) {
     DirectoryBuilder directory;
     for (int i = 1; i <= 4100; ++i) {
         Bytes name = Numbered("F", i, 5, ".TXT;1");
@@ -279,7 +297,7 @@ TEST(DecodeDirectoryTest, StopsAfterRow4096) {
     }
     CatalogueRig rig;
     rig.Files.SetContent(DumpFileName, directory.Build());
-    DecodeDirectory(rig.Program, int64_t(directory.Blocks()) * 2048);
+    EXPECT_EQ(DecodeDirectory(rig.Program, int64_t(directory.Blocks()) * 2048), 4100);
     EXPECT_EQ(rig.Program.State.EntryCount, 4096);
     EXPECT_EQ(rig.Program.State.FileCount, 4096);
     EXPECT_EQ(rig.Program.State.FileBytes, 40960);

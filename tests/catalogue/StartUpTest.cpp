@@ -5,7 +5,9 @@
 #include "catalogue/StartUp.h"
 #include "commands/Copy.h"
 #include "model/Texts.h"
+#include "screen/EntryList.h"
 #include "tests/catalogue/CatalogueRig.h"
+#include "tests/fixtures/ScreenText.h"
 
 namespace orblis::testing {
 namespace {
@@ -204,6 +206,38 @@ TEST(LoadListingTest, ShowsTheReaderFailureAfterTheRedrawOnce) {
     // The next load that goes well draws the bar without it.
     OpenDisc(rig.Program);
     EXPECT_EQ(rig.Program.Screen.RowBytes(25).find("kelvar"), Bytes::npos);
+}
+
+// The table keeps 4096 rows; past them row 25 says how many records the
+// directory holds and how many are shown, until the bar is drawn again. A
+// failure line of the dump job goes before it.
+TEST(LoadListingTest, SaysHowManyRecordsAreLeftOutUntilTheBarIsDrawnAgain) {
+    struct Case {
+        int Records;
+        const char* Failure;
+        std::string Bar;  // row 25
+    };
+    const std::string plainBar = "╰┤" + std::string(65, ' ') + "  1/228 頁 ├╯";
+    const Case cases[] = {
+        {4096, "", plainBar},
+        {4097, "", "╰┤ 4097件中4096件を表示" + std::string(44, ' ') + "  1/228 頁 ├╯"},
+        {12345, "", "╰┤ 12345件中4096件を表示" + std::string(43, ' ') + "  1/228 頁 ├╯"},
+        {5000, "kelvar: x", "╰┤ kelvar: x" + std::string(55, ' ') + "  1/228 頁 ├╯"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Records);
+        DirectoryBuilder directory;
+        for (int i = 0; i < c.Records; ++i) directory.Add(Record("F" + std::to_string(i), 1, 1));
+        CatalogueRig rig;
+        rig.Files.SetContent(DumpFileName, directory.Build());
+        LoadListing(rig.Program, int64_t(directory.Blocks()) * 2048, c.Failure);
+        EXPECT_EQ(rig.Program.State.EntryCount, 4096);
+        EXPECT_EQ(RowUtf8(rig.Program.Screen, 25), c.Bar);
+        EXPECT_EQ(ColourRow(rig.Program.Screen, 25), "33" + std::string(76, 'F') + "33");
+
+        RestoreBottomBar(rig.Program.Screen, rig.Program.State);
+        EXPECT_EQ(RowUtf8(rig.Program.Screen, 25), plainBar);
+    }
 }
 
 TEST(LoadListingTest, AFailedVolumeJobIsTheOneShown) {

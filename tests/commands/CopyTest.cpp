@@ -123,5 +123,46 @@ TEST(SelectedFiles, EmptyListingSelectsNothing) {
     EXPECT_TRUE(SelectedFiles(t.P).empty());
 }
 
+// A file in several extents goes whole, in order and once, whichever of its
+// rows is under the cursor or tagged, however many of them carry a tag.
+TEST(SelectedFiles, AFileInSeveralExtentsIsAllItsRowsInOrderOnce) {
+    struct Case {
+        const char* Title;
+        std::vector<int> Tagged;  // rows whose tag bit is set
+        int Cursor;
+        std::vector<int> Selected;
+    };
+    const Case cases[] = {
+        {"the cursor on the first extent", {}, 4, {4, 5, 6}},
+        {"the cursor on a middle extent", {}, 5, {4, 5, 6}},
+        {"the cursor on the last extent, on page 2", {}, 20, {17, 18, 19, 20}},
+        {"the cursor on a file of one extent", {}, 7, {7}},
+        {"a tag on one row of the file alone", {5}, 21, {4, 5, 6}},
+        {"tags on two rows of one file, and the file after", {18, 20, 21}, 1, {17, 18, 19, 20, 21}},
+        {"whole files tagged", {3, 4, 5, 6, 7}, 1, {3, 4, 5, 6, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Title);
+        TestProgram t;
+        t.Load(ExtentsDirectory());
+        for (int i : c.Tagged) t.P.Table[i].EntryFlags = FlagTagged;
+        t.P.State.TaggedCount = int32_t(c.Tagged.size());
+        t.PlaceCursor(c.Cursor);
+        EXPECT_EQ(SelectedFiles(t.P), c.Selected);
+    }
+}
+
+TEST(CopyFiles, AFileInSeveralExtentsIsOneJobLinePerExtentInOrder) {
+    TestProgram t;
+    t.Load(ExtentsDirectory());
+    t.PlaceCursor(6);
+    CopyFiles(t.P);
+    EXPECT_EQ(t.Files.Content("orblis$.tmp"),
+              " 1   102400   2048  SPLIT.BIN;1\r\n"
+              " 1   104448   2048  SPLIT.BIN;1\r\n"
+              " 1   106496   100  SPLIT.BIN;1\r\n");
+    EXPECT_EQ(t.Reader.Runs(), 1);
+}
+
 }  // namespace
 }  // namespace orblis::testing

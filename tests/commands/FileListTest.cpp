@@ -164,5 +164,21 @@ TEST(WriteFileList, AForcedStopBetweenLinesEndsTheProgramKeepingTheLinesWritten)
     EXPECT_EQ(RowText(p.Screen, 2), "強制終了しました。");
 }
 
+TEST(WriteFileList, AFileInSeveralExtentsIsListedWholeOnce) {
+    TestProgram t;
+    t.Load(ExtentsDirectory());
+    for (int i : {3, 19}) {  // A.TXT;1, and ACROSS.BIN;1 by its third extent
+        t.PlaceCursor(i);
+        ToggleTag(t.P);
+    }
+    WriteFileList(t.P);
+    EXPECT_EQ(t.Files.Content("kelvar.lst"),
+              " 1   81920   10  A.TXT;1\r\n"
+              " 1   143360   2048  ACROSS.BIN;1\r\n"
+              " 1   145408   2048  ACROSS.BIN;1\r\n"
+              " 1   147456   2048  ACROSS.BIN;1\r\n"
+              " 1   149504   5  ACROSS.BIN;1\r\n");
+}
+
 }  // namespace
 }  // namespace orblis::testing

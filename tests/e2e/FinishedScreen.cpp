@@ -175,11 +175,17 @@ std::vector<ListRow> RowsOf(const std::vector<ImageEntry>& entries) {
 void CountFiles(const std::vector<ImageEntry>& entries, FinishedScreen& screen) {
     screen.FileBytes = 0;
     screen.FileCount = 0;
+    const ImageEntry* previous = nullptr;
     for (const ImageEntry& entry : entries) {
         if (!entry.IsDirectory()) {
             screen.FileBytes += entry.Size;
-            ++screen.FileCount;
+            // The further extents of a file in several: records of the
+            // same name after one with the multi-extent flag.
+            const bool continues = previous != nullptr && !previous->IsDirectory() &&
+                                   (previous->Flags & 0x80) != 0 && previous->Name == entry.Name;
+            if (!continues) ++screen.FileCount;
         }
+        previous = &entry;
     }
 }
 

@@ -51,7 +51,8 @@ struct FinishedScreen {
 // into text through the CP932 table; one that is not valid Shift-JIS is left
 // as it stands (tests of such names write their rows out).
 std::vector<ListRow> RowsOf(const std::vector<ImageEntry>& entries);
-// FileBytes and FileCount as ORBLIS counts them over those records.
+// FileBytes and FileCount as ORBLIS counts them over those records (a file
+// in several extents once).
 void CountFiles(const std::vector<ImageEntry>& entries, FinishedScreen& screen);
 
 // The top-left 80x25 cells of the session's screen against the expected

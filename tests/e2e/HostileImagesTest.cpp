@@ -167,18 +167,25 @@ std::string Repeated(const std::string& text, int times) {
     return repeated;
 }
 
+// What row 25 says on entering BIG: 4096 of its 5000 records are shown.
+constexpr const char* ManyRecordsNotice = "5000件中4096件を表示";
+
 // In BIG: the table stops at 4096 rows. All its files are tagged and
 // listed; the last page holds the 4096th row, and that file is copied (one
 // copy: a copy waits until its file is on the disk, which for thousands of
 // files takes longer than a test should).
+
 void ListTheFullTable(ScreenSession& session) {
     EXPECT_EQ(session.Text(3, 59, 80), "    73692Byte  4094個│") << session.Dump();
     EXPECT_EQ(session.Text(25, 68, 76), "  1/228 頁") << session.Dump();
     session.SendKey(Key::Home);
     ASSERT_TRUE(session.WaitFor([](const ScreenSession& s) { return TagCountShown(s, 4094); }))
         << session.Dump();
+    // The notice of the records left out stays until the bar is drawn again.
+    EXPECT_EQ(MessageShown(session), ManyRecordsNotice) << session.Dump();
     session.SendKeys("O");
     ASSERT_TRUE(WaitForCommandDone(session, 1)) << session.Dump();
+    EXPECT_EQ(MessageShown(session), "") << session.Dump();
     session.SendKey(Key::Home);
     session.SendKeys(">");
     ASSERT_TRUE(session.WaitForText(25, "228/228")) << session.Dump();
@@ -300,7 +307,7 @@ std::vector<HostileCase> Cases() {
             .Name = "ManyRecords",
             .Write = [](const fs::path& image, const fs::path&) { WriteManyRecordsImage(image); },
             .RootRows = 4,
-            .Visits = {{.Row = 3, .Inside = ListTheFullTable}},
+            .Visits = {{.Row = 3, .Failure = ManyRecordsNotice, .Inside = ListTheFullTable}},
             .Copies = {{"SMALL.TXT", FileData(4)}, {"F4094.DAT", FileData(200)}},
             .ListedLines = 4095,
         },

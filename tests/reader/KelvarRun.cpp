@@ -62,47 +62,6 @@ bool WritesInto(pid_t pid, const fs::path& dir) {
     return false;
 }
 
-namespace {
-
-// The runs of data of the file open on fd, as offset and end.
-std::vector<std::pair<off_t, off_t>> DataRuns(int fd) {
-    std::vector<std::pair<off_t, off_t>> runs;
-    for (off_t at = 0;;) {
-        const off_t data = lseek(fd, at, SEEK_DATA);
-        if (data < 0) break;
-        at = lseek(fd, data, SEEK_HOLE);
-        runs.push_back({data, at});
-    }
-    return runs;
-}
-
-}  // namespace
-
-bool SameSparseFiles(const fs::path& a, const fs::path& b) {
-    if (fs::file_size(a) != fs::file_size(b)) return false;
-    const int fdA = open(a.c_str(), O_RDONLY | O_CLOEXEC),
-              fdB = open(b.c_str(), O_RDONLY | O_CLOEXEC);
-    bool same = fdA >= 0 && fdB >= 0;
-    auto runs = same ? DataRuns(fdA) : std::vector<std::pair<off_t, off_t>>();
-    if (same) {
-        const auto more = DataRuns(fdB);
-        runs.insert(runs.end(), more.begin(), more.end());
-    }
-    std::string bytesA(1 << 20, '\0'), bytesB(1 << 20, '\0');
-    for (const auto& [begin, end] : runs) {
-        for (off_t at = begin; same && at < end;) {
-            const size_t count = static_cast<size_t>(std::min<off_t>(end - at, 1 << 20));
-            same = pread(fdA, bytesA.data(), count, at) == static_cast<ssize_t>(count) &&
-                   pread(fdB, bytesB.data(), count, at) == static_cast<ssize_t>(count) &&
-                   std::memcmp(bytesA.data(), bytesB.data(), count) == 0;
-            at += static_cast<off_t>(count);
-        }
-    }
-    if (fdA >= 0) close(fdA);
-    if (fdB >= 0) close(fdB);
-    return same;
-}
-
 std::string RandomBytes(size_t size, unsigned seed) {
     std::mt19937 generator(seed);
     std::string bytes(size, '\0');

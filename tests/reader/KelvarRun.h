@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/ExtentImages.h"
+
 namespace kelvar::testing {
 
 // Writes bytes as the whole of the file at path.
@@ -30,9 +32,7 @@ void WriteZeros(const std::filesystem::path& path, uint64_t size);
 // a name or none (a file of O_TMPFILE).
 bool WritesInto(pid_t pid, const std::filesystem::path& dir);
 
-// Whether the files at a and b hold the same bytes, read only where either
-// has data: a hole reads as zeros, and reading gigabytes of them is slow.
-bool SameSparseFiles(const std::filesystem::path& a, const std::filesystem::path& b);
+using orblis::testing::SameSparseFiles;
 
 // size bytes of a generator seeded with seed: the same bytes for the same seed.
 std::string RandomBytes(size_t size, unsigned seed);

@@ -301,30 +301,19 @@ TEST_F(Kelvar, JoinsTheLinesOfAFileRecordedInSeveralExtents) {
 
 TEST_F(Kelvar, CopiesAFileOfSeveralExtentsFromARealImageWholeAndKeepsItsHoles) {
     // xorriso records a file over 4 GiB in extents of 4 GiB less one block.
-    // The file is sparse, with bytes of its own at its start, across the end
-    // of the first extent and at its end; the image is written sparse too.
-    constexpr uint64_t GiB = uint64_t{1} << 30;
-    constexpr uint64_t size = 4 * GiB + 300001;
+    using orblis::testing::HugeFileSize;
     const fs::path tree = root_ / "tree";
     fs::create_directories(tree);
+    orblis::testing::WriteHugeFileTree(tree);
     const fs::path huge = tree / "HUGE.BIN";
-    WriteAll(huge, "");
-    fs::resize_file(huge, size);
-    WriteAt(huge, 0, RandomBytes(5000, 17));
-    WriteAt(huge, 4 * GiB - 2048 - 3000, RandomBytes(6000, 18));
-    WriteAt(huge, size - 1000, RandomBytes(1000, 19));
-    WriteAll(tree / "A.TXT", "after");
     const fs::path image = root_ / "level3.iso";
-    const std::string command = "xorriso -as mkisofs -iso-level 3 -quiet -o - '" + tree.string() +
-                                "' 2>/dev/null | dd of='" + image.string() +
-                                "' bs=1M conv=sparse iflag=fullblock status=none";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    orblis::testing::MakeLevel3Iso(tree, image);
 
     const auto read = ReadImageFile(image);
     const std::vector<Extent> extents = FindExtents(read, "HUGE.BIN");
     ASSERT_EQ(extents.size(), 2u);
     EXPECT_EQ(extents[0].size, int64_t{0xFFFFF800});
-    EXPECT_EQ(static_cast<uint64_t>(extents[0].size + extents[1].size), size);
+    EXPECT_EQ(static_cast<uint64_t>(extents[0].size + extents[1].size), HugeFileSize);
     std::string job;
     for (const Extent& extent : extents)
         job += JobLineText(extent.start, extent.size, "HUGE.BIN;1");
@@ -335,7 +324,7 @@ TEST_F(Kelvar, CopiesAFileOfSeveralExtentsFromARealImageWholeAndKeepsItsHoles) {
     const Outcome outcome = RunJob(image);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(fs::file_size(work_ / "HUGE.BIN"), size);
+    EXPECT_EQ(fs::file_size(work_ / "HUGE.BIN"), HugeFileSize);
     EXPECT_TRUE(SameSparseFiles(huge, work_ / "HUGE.BIN"))
         << "the copy differs from the file put in";
     struct stat status;
