@@ -169,7 +169,7 @@ TEST_F(Kelvar, RefusesUnsafeNamesAndGoesOnWithTheOtherLines) {
              JobLineText(0, 10, "..;1") + JobLineText(0, 10, ";1") +
              JobLineText(0, 10, "/tmp/abs") + JobLineText(0, 10, "A\0B"s) +
              JobLineText(0, 10, "\x1B[31m/x") + JobLineText(0, 10, "") +
-             JobLineText(100, 200, "LAST;1"));
+             JobLineText(0, 10, ".bashrc;1") + JobLineText(100, 200, "LAST;1"));
 
     const Outcome outcome = RunJob(disc);
     EXPECT_EQ(outcome.status, 1);
@@ -180,7 +180,8 @@ TEST_F(Kelvar, RefusesUnsafeNamesAndGoesOnWithTheOtherLines) {
               "kelvar: /tmp/abs: unsafe file name\n"
               "kelvar: A\\x00B: unsafe file name\n"
               "kelvar: \\x1B[31m/x: unsafe file name\n"
-              "kelvar: (empty name): unsafe file name\n");
+              "kelvar: (empty name): unsafe file name\n"
+              "kelvar: .bashrc;1: unsafe file name\n");
     EXPECT_TRUE(SameBytes(ReadAll(work_ / "FIRST"), bytes.substr(0, 100)));
     EXPECT_TRUE(SameBytes(ReadAll(work_ / "LAST"), bytes.substr(100, 200)));
     EXPECT_EQ(Names(work_), (std::set<std::string>{"orblis$.tmp", "FIRST", "LAST"}));
