@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "reader/Disc.h"
+#include "reader/KeptFiles.h"
 #include "reader/MessageText.h"
 #include "reader/OpenInput.h"
 
@@ -99,6 +100,7 @@ ImageFile::ImageFile(const std::string& path, std::string shown, const std::stri
       subject_(sheet == shown_ ? shown_ : sheet + ": file " + Quoted(shown_)) {
     const OpenedInput opened = OpenInput(path, InputKind::RegularFile);
     if (opened.Fd < 0) throw DiscError(subject_ + ": " + opened.Reason);
+    KeepFile(opened.Status, sheet == shown_ ? "the disc image" : "a file of the disc image");
     fd_ = opened.Fd;
     size_ = static_cast<uint64_t>(opened.Status.st_size);
     // The reader goes through a track front to back; a deeper read-ahead

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "reader/KeptFiles.h"
 #include "reader/OpenInput.h"
 
 namespace kelvar {
@@ -76,6 +77,7 @@ std::vector<JobLine> ParseJobFile(std::string_view text, std::string_view fileNa
 std::vector<JobLine> ReadJobFile(const std::string& path) {
     const OpenedInput opened = OpenInput(path, InputKind::FileOrBlockDevice);
     if (opened.Fd < 0) throw JobFileError(path + ": " + opened.Reason);
+    KeepFile(opened.Status, "the job file");
     const int fd = opened.Fd;
     std::string text;
     char buffer[65536];

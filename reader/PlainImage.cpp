@@ -11,6 +11,7 @@
 
 #include "reader/Disc.h"
 #include "reader/ImageFile.h"
+#include "reader/KeptFiles.h"
 #include "reader/OpenInput.h"
 
 namespace kelvar {
@@ -48,6 +49,7 @@ private:
 std::unique_ptr<Disc> OpenPlainImage(const std::string& path) {
     const OpenedInput opened = OpenInput(path, InputKind::FileOrBlockDevice);
     if (opened.Fd < 0) throw DiscError(path + ": " + opened.Reason);
+    KeepFile(opened.Status, "the disc image");
     const int fd = opened.Fd;
     uint64_t size = static_cast<uint64_t>(opened.Status.st_size);
     // Only a file with holes is worth asking where they are, once per copy.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "reader/CopyRange.h"
+#include "reader/KeptFiles.h"
 #include "reader/LineError.h"
 #include "reader/SafeName.h"
 #include "reader/TargetFile.h"
@@ -71,6 +72,7 @@ void RunTarget(Disc& disc, std::span<const JobLine> lines) {
         if (!safe) throw LineError("unsafe file name");
         name = std::move(*safe);
     }
+    if (const auto why = WhyKept(name)) throw LineError(*why);
     bool dumpPastEnd = false;
     std::vector<Range> ranges;
     for (const JobLine& line : lines)

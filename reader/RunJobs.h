@@ -26,7 +26,8 @@ std::vector<std::span<const JobLine>> SplitByTarget(std::span<const JobLine> lin
 // directory, written atomically (TargetFile). A line of no bytes makes an empty
 // file wherever its range would begin. Every other range must lie on the disc;
 // the dump file alone is still written with the part of its range that does,
-// before the line fails. Throws LineError or DiscError with the reason the
+// before the line fails. A target that would replace a file the run reads
+// (KeptFiles) is refused. Throws LineError or DiscError with the reason the
 // target failed; an existing file of its name is then left as it was (the dump
 // file excepted, as just said).
 void RunTarget(Disc& disc, std::span<const JobLine> lines);
