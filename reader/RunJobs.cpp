@@ -1,6 +1,7 @@
 #include "reader/RunJobs.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "reader/CopyRange.h"
 #include "reader/KeptFiles.h"
@@ -49,18 +50,6 @@ bool Continues(const JobLine& previous, const JobLine& next) {
         static_cast<uint64_t>(previous.Start) + static_cast<uint64_t>(previous.Count);
     const uint64_t rounded = (end + BlockBytes - 1) / BlockBytes * BlockBytes;
     return next.Start >= 0 && next.Count >= 0 && static_cast<uint64_t>(next.Start) == rounded;
-}
-
-std::vector<std::span<const JobLine>> SplitByTarget(std::span<const JobLine> lines) {
-    std::vector<std::span<const JobLine>> targets;
-    size_t first = 0;
-    for (size_t i = 1; i <= lines.size(); ++i) {
-        if (i == lines.size() || !Continues(lines[i - 1], lines[i])) {
-            targets.push_back(lines.subspan(first, i - first));
-            first = i;
-        }
-    }
-    return targets;
 }
 
 void RunTarget(Disc& disc, std::span<const JobLine> lines) {

@@ -3,7 +3,6 @@
 // Carrying out job lines against the disc.
 
 #include <span>
-#include <vector>
 
 #include "reader/Disc.h"
 #include "reader/JobFile.h"
@@ -16,11 +15,7 @@ namespace kelvar {
 // previous ended, rounded up to a whole block.
 bool Continues(const JobLine& previous, const JobLine& next);
 
-// The lines in order, cut into the runs that each make one target: a line
-// alone, or consecutive lines each of which continues the one before.
-std::vector<std::span<const JobLine>> SplitByTarget(std::span<const JobLine> lines);
-
-// Reads the ranges of the lines of one target (a run of SplitByTarget) in
+// Reads the ranges of the lines of one target (a run of TargetRuns) in
 // order and writes them, one after the other, to the target: the dump file
 // under its own name, any other target under its SafeName in the current
 // directory, written atomically (TargetFile). A line of no bytes makes an empty
