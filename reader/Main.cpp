@@ -21,6 +21,7 @@
 #include "reader/TargetFile.h"
 #include "reader/TargetRuns.h"
 #include "reader/VolumeDescriptors.h"
+#include "reader/WrittenTargets.h"
 
 namespace {
 
@@ -103,9 +104,15 @@ int RunJobFile(const std::string& path) {
     int status = 0;
     try {
         kelvar::TargetRuns runs(*jobs);
+        kelvar::WrittenTargets written;
         for (kelvar::TargetRun run; runs.Next(run);) {
             try {
+                const std::string& target = run.Lines.front().Target;
+                std::optional<std::string> copy;
+                if (target != kelvar::DumpFileName) copy = kelvar::SafeName(target);
+                if (copy) written.Check(*copy, run);
                 kelvar::RunTarget(*disc, run.Lines);
+                if (copy) written.Wrote(*copy, run);
             } catch (const std::exception& error) {
                 Report(kelvar::MessageName(run.Lines.front().Target) + ": " + error.what());
                 status = StatusFailedLine;
