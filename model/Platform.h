@@ -47,7 +47,8 @@ public:
     virtual ~Files() = default;
     // Opens name for reading at byte offsets; a missing file is created empty.
     virtual std::unique_ptr<DataFile> OpenDataFile(const std::string& name) = 0;
-    // Creates name, or truncates it when it exists.
+    // Writes name anew: once Close has returned, name holds the lines written
+    // and nothing else, whatever it was before; until then it is as it was.
     virtual std::unique_ptr<TextFile> CreateTextFile(const std::string& name) = 0;
     // Opens name for appending, created when missing. When the file ends in a
     // DOS end-of-text byte 0x1A within its last 128 bytes, the new lines start
