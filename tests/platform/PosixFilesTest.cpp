@@ -2,7 +2,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "platform/PosixFiles.h"
+#include "tests/fixtures/PlantedFiles.h"
 #include "tests/fixtures/TempDir.h"
 #include "tests/fixtures/TestNames.h"
 
@@ -238,61 +238,14 @@ TEST_F(PosixFilesTest, AJobFileThatDoesNotFitLeavesTheOneBefore) {
 }
 
 namespace fs = std::filesystem;
+using orblis::testing::PlantedKind;
 
-// What someone may have put under a work file's name in a shared directory;
-// outside holds the user's file that a link or a hard link reaches.
-struct PlantedCase {
-    const char* Label;
-    // Makes the thing at path; false when this system does not let it be made.
-    std::function<bool(const fs::path& path, const fs::path& outside)> Plant;
-    std::string Kind;  // what a refusal says it is
-};
-
-void PrintTo(const PlantedCase& c, std::ostream* out) { *out << c.Label; }
-
-bool Made(int result) { return result == 0; }
-
-const PlantedCase PlantedCases[] = {
-    {"a symbolic link to a file of the user's",
-     [](auto& path, auto& outside) {
-         fs::create_symlink(outside / "bashrc", path);
-         return true;
-     },
-     "a symbolic link, not a regular file"},
-    {"a dangling symbolic link",
-     [](auto& path, auto& outside) {
-         fs::create_symlink(outside / "created", path);
-         return true;
-     },
-     "a symbolic link, not a regular file"},
-    {"a hard link to a file of the user's",
-     [](auto& path, auto& outside) {
-         fs::create_hard_link(outside / "bashrc", path);
-         return true;
-     },
-     "a hard link, not a file of its own"},
-    {"a FIFO", [](auto& path, auto&) { return Made(::mkfifo(path.c_str(), 0666)); },
-     "a FIFO, not a regular file"},
-    {"a directory", [](auto& path, auto&) { return fs::create_directory(path); },
-     "a directory, not a regular file"},
-    // Root alone may make device files: /dev/null's numbers, and a block
-    // device of no driver, whose open fails as a missing drive's does.
-    {"a character device",
-     [](auto& path, auto&) { return Made(::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3))); },
-     "a character device, not a regular file"},
-    {"a block device",
-     [](auto& path, auto&) {
-         return Made(::mknod(path.c_str(), S_IFBLK | 0666, makedev(240, 77)));
-     },
-     "a block device, not a regular file"},
-};
-
-class PlantedWorkFiles : public PosixFilesTest, public ::testing::WithParamInterface<PlantedCase> {
+class PlantedWorkFiles : public PosixFilesTest, public ::testing::WithParamInterface<PlantedKind> {
 protected:
     void SetUp() override {
         PosixFilesTest::SetUp();
         outside_ = dir_.MakeDir("outside");
-        WriteFile(outside_ / "bashrc", "the user's own\n");
+        orblis::testing::WriteUserFile(outside_);
         // A FIFO opened to wait for a writer would end the test here.
         ::alarm(20);
     }
@@ -305,12 +258,6 @@ protected:
     // system does not let it be made.
     bool Plant(const std::string& name) { return GetParam().Plant(dir_ / name, outside_); }
 
-    // The user's file is as it was, and nothing was made through a link.
-    void ExpectOutsideUntouched() {
-        EXPECT_EQ(ReadFile(outside_ / "bashrc"), "the user's own\n");
-        EXPECT_FALSE(fs::exists(outside_ / "created"));
-    }
-
     fs::path outside_;
 };
 
@@ -318,7 +265,7 @@ protected:
 // as such; only a directory cannot be replaced so.
 TEST_P(PlantedWorkFiles, TheJobFileReplacesWhatStandsUnderItsName) {
     if (!Plant("orblis$.tmp")) GTEST_SKIP() << "cannot make " << GetParam().Label;
-    const bool directory = GetParam().Kind.starts_with("a directory");
+    const bool directory = GetParam().Refusal.starts_with("a directory");
     const std::string error = ErrorOf([&] {
         auto file = files_.CreateTextFile("orblis$.tmp");
         file->WriteLine(" 1   32808   4096  orblis$.dat");
@@ -330,7 +277,7 @@ TEST_P(PlantedWorkFiles, TheJobFileReplacesWhatStandsUnderItsName) {
         EXPECT_EQ(ReadFile(dir_ / "orblis$.tmp"), " 1   32808   4096  orblis$.dat\r\n");
         EXPECT_EQ(fs::hard_link_count(dir_ / "orblis$.tmp"), 1u);
     }
-    ExpectOutsideUntouched();
+    EXPECT_TRUE(orblis::testing::OutsideUntouched(outside_));
     for (const auto& entry : fs::directory_iterator(dir_.Path())) {
         EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
     }
@@ -340,21 +287,22 @@ TEST_P(PlantedWorkFiles, TheDumpIsNotReadFromIt) {
     if (!Plant("orblis$.dat")) GTEST_SKIP() << "cannot make " << GetParam().Label;
     const auto kind = fs::symlink_status(dir_ / "orblis$.dat").type();
     EXPECT_EQ(ErrorOf([&] { files_.OpenDataFile("orblis$.dat"); }),
-              "cannot read orblis$.dat: " + GetParam().Kind);
+              "cannot read orblis$.dat: " + GetParam().Refusal);
     EXPECT_EQ(fs::symlink_status(dir_ / "orblis$.dat").type(), kind) << "left as it was";
-    ExpectOutsideUntouched();
+    EXPECT_TRUE(orblis::testing::OutsideUntouched(outside_));
 }
 
 TEST_P(PlantedWorkFiles, TheListIsNotWrittenIntoIt) {
     if (!Plant("kelvar.lst")) GTEST_SKIP() << "cannot make " << GetParam().Label;
     const auto kind = fs::symlink_status(dir_ / "kelvar.lst").type();
     EXPECT_EQ(ErrorOf([&] { files_.AppendTextFile("kelvar.lst"); }),
-              "cannot write kelvar.lst: " + GetParam().Kind);
+              "cannot write kelvar.lst: " + GetParam().Refusal);
     EXPECT_EQ(fs::symlink_status(dir_ / "kelvar.lst").type(), kind) << "left as it was";
-    ExpectOutsideUntouched();
+    EXPECT_TRUE(orblis::testing::OutsideUntouched(outside_));
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, PlantedWorkFiles, ::testing::ValuesIn(PlantedCases),
+INSTANTIATE_TEST_SUITE_P(Kinds, PlantedWorkFiles,
+                         ::testing::ValuesIn(orblis::testing::PlantedKinds()),
                          orblis::testing::PrintedName());
 
 }  // namespace
