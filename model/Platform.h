@@ -74,7 +74,10 @@ public:
     // Runs the user's interactive command interpreter until the user leaves it,
     // with the terminal back in its normal mode; takes the terminal back after.
     // The console rows above the cursor are shown on the terminal first.
-    virtual void RunInteractive() = 0;
+    // Returns empty when the interpreter ran; when it cannot be started, why,
+    // as a line for the bottom row in Shift-JIS ("orblis: cannot run
+    // /bin/zsh: No such file or directory"), the terminal as it was.
+    virtual Bytes RunInteractive() = 0;
 };
 
 class Keyboard {
