@@ -55,18 +55,16 @@ bool ParseLine(std::string_view line, JobLine& job) {
 }  // namespace
 
 JobFileReader::JobFileReader(const std::string& path) : name_(path) {
-    const OpenedInput opened = OpenInput(path, InputKind::FileOrBlockDevice);
-    if (opened.Fd < 0) throw JobFileError(path + ": " + opened.Reason);
+    OpenedInput opened = OpenInput(path, InputKind::FileOrBlockDevice);
+    if (!opened.Fd.Valid()) throw JobFileError(path + ": " + opened.Reason);
     KeepFile(opened.Status, "the job file");
-    fd_ = opened.Fd;
+    fd_ = std::move(opened.Fd);
 }
 
 JobFileReader::JobFileReader(std::string_view text, std::string_view fileName)
     : text_(text), name_(fileName) {}
 
-JobFileReader::~JobFileReader() {
-    if (fd_ >= 0) close(fd_);
-}
+JobFileReader::~JobFileReader() = default;
 
 // Moves the bytes not yet taken to the front of the buffer and appends what
 // the next read gives; false at the end of the file.
@@ -74,7 +72,7 @@ bool JobFileReader::Fill() {
     buffer_.erase(0, pos_);
     pos_ = 0;
     const size_t have = buffer_.size();
-    if (fd_ < 0) {
+    if (!fd_.Valid()) {
         const size_t count = std::min(ReadBytes, text_.size() - offset_);
         buffer_.append(text_.substr(offset_, count));
         offset_ += count;
@@ -83,7 +81,7 @@ bool JobFileReader::Fill() {
     buffer_.resize(have + ReadBytes);
     ssize_t got;
     do {
-        got = pread(fd_, buffer_.data() + have, ReadBytes, static_cast<off_t>(offset_));
+        got = pread(fd_.Get(), buffer_.data() + have, ReadBytes, static_cast<off_t>(offset_));
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
         const int error = errno;

@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "reader/UniqueFd.h"
+
 namespace kelvar {
 
 struct JobLine {
@@ -79,7 +81,7 @@ private:
     bool Fill();
     [[noreturn]] void Malformed(int64_t number, std::string_view why = {}) const;
 
-    int fd_ = -1;            // the file, or -1 for a text
+    UniqueFd fd_;            // the file, or none for a text
     std::string_view text_;  // the text, when there is no file
     std::string name_;
     std::string buffer_;  // bytes read and not yet taken, from pos_ on
