@@ -20,9 +20,9 @@
 #include "reader/CopyRange.h"
 #include "reader/Disc.h"
 #include "reader/JobFile.h"
-#include "reader/RunJobs.h"
 #include "reader/SafeName.h"
 #include "reader/TargetFile.h"
+#include "reader/TargetRuns.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -32,16 +32,17 @@ int main(int argc, char** argv) {
     const bool stamped = std::string_view(argv[1]) == "stamped";
     const char* image = std::getenv("KELVAR_DISC");
     try {
-        const auto lines = kelvar::ReadJobFile(argv[2]);
+        kelvar::JobFileReader lines(argv[2]);
         const auto disc = kelvar::OpenDisc(image != nullptr ? image : "/dev/cdrom");
         // A recording time as a disc gives it: 1996-07-01 09:00:00 UTC.
         const timespec recorded{836211600, 0};
-        for (const auto target : kelvar::SplitByTarget(lines)) {
-            const auto name = kelvar::SafeName(target.front().Target);
+        kelvar::TargetRuns runs(lines);
+        for (kelvar::TargetRun target; runs.Next(target);) {
+            const auto name = kelvar::SafeName(target.Lines.front().Target);
             if (!name) return 1;
             kelvar::TargetFile file(*name, true);
             uint64_t at = 0;
-            for (const auto& line : target) {
+            for (const auto& line : target.Lines) {
                 const auto count = static_cast<uint64_t>(line.Count);
                 kelvar::CopyRange(*disc, static_cast<uint64_t>(line.Start), count, file.Fd(), at);
                 at += count;

@@ -1,5 +1,6 @@
 #include "catalogue/Jobs.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "catalogue/DirectoryRecords.h"
@@ -57,8 +58,11 @@ Bytes RequestDump(Program& program, int64_t start, int64_t length) {
 }
 
 Bytes RequestDirectoryDump(Program& program, uint32_t dirExtent, int64_t length) {
-    // In 64 bits: a directory beyond block 1048575 lies past 2 GiB.
-    return RequestDump(program, int64_t(dirExtent) * BlockBytes, length);
+    // In 64 bits: a directory beyond block 1048575 lies past 2 GiB. A record
+    // that says 0xFFFFFFFF would have the reader write 4 GiB of the disc out,
+    // on every visit, of which the table takes the first rows alone.
+    return RequestDump(program, int64_t(dirExtent) * BlockBytes,
+                       std::min(length, DirectoryDumpLimit));
 }
 
 Bytes RequestRootDump(Program& program, uint32_t dirExtent, int32_t rootBlocks) {

@@ -37,7 +37,11 @@ Bytes RunReader(Program& program);
 // start and the length in bytes, "orblis$.dat"), runs the reader and returns
 // what RunReader returns.
 Bytes RequestDump(Program& program, int64_t start, int64_t length);
-// From block dirExtent: start dirExtent x 2048, in 64 bits.
+// The most a directory dump asks for: the table's 4096 rows never need more
+// than 4096 blocks of records, however long the directory says it is.
+inline constexpr int64_t DirectoryDumpLimit = int64_t(EntryTableRows) * BlockBytes;
+// From block dirExtent: start dirExtent x 2048, in 64 bits, and length bytes,
+// at most DirectoryDumpLimit.
 Bytes RequestDirectoryDump(Program& program, uint32_t dirExtent, int64_t length);
 // rootBlocks x 2048 bytes from block dirExtent (negative for a negative
 // rootBlocks).

@@ -13,10 +13,11 @@ void CommandShell(Program& program) {
     screen.LineEnd();
     screen.MoveCursor(1, 1);
     screen.WriteLine(ShellReturnHint);
-    program.Interpreter.RunInteractive();
+    const Bytes failure = program.Interpreter.RunInteractive();
     screen.ClearWindow();
     screen.LineEnd();
     RedrawScreen(screen, program.State, program.Table);
+    if (!failure.empty()) DrawFailureLine(screen, failure);
 }
 
 }  // namespace orblis

@@ -47,7 +47,8 @@ public:
     virtual ~Files() = default;
     // Opens name for reading at byte offsets; a missing file is created empty.
     virtual std::unique_ptr<DataFile> OpenDataFile(const std::string& name) = 0;
-    // Creates name, or truncates it when it exists.
+    // Writes name anew: once Close has returned, name holds the lines written
+    // and nothing else, whatever it was before; until then it is as it was.
     virtual std::unique_ptr<TextFile> CreateTextFile(const std::string& name) = 0;
     // Opens name for appending, created when missing. When the file ends in a
     // DOS end-of-text byte 0x1A within its last 128 bytes, the new lines start
@@ -73,7 +74,10 @@ public:
     // Runs the user's interactive command interpreter until the user leaves it,
     // with the terminal back in its normal mode; takes the terminal back after.
     // The console rows above the cursor are shown on the terminal first.
-    virtual void RunInteractive() = 0;
+    // Returns empty when the interpreter ran; when it cannot be started, why,
+    // as a line for the bottom row in Shift-JIS ("orblis: cannot run
+    // /bin/zsh: No such file or directory"), the terminal as it was.
+    virtual Bytes RunInteractive() = 0;
 };
 
 class Keyboard {

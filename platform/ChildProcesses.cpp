@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "platform/CommandLine.h"
@@ -289,25 +290,45 @@ ChildOutcome RunQuietly(const std::string& path, std::vector<std::string> argume
     return RunToEnd(std::move(launch), std::move(input), std::move(output));
 }
 
-void ChildProcesses::RunInteractive() {
-    const std::string shell = ChooseShell();
-    ShellStartup startup(shell);
+Bytes ChildProcesses::RunInteractive() {
+    // A shell that cannot be started is no reason to end the run: the user
+    // learns why on the bottom row.
+    const auto refused = [](const PlatformError& error) {
+        return Utf8ToShiftJis("orblis: " + std::string(error.what()));
+    };
+    std::string shell;
+    std::optional<ShellStartup> startup;
+    try {
+        shell = ChooseShell();
+        startup.emplace(shell);
+    } catch (const PlatformError& error) {
+        return refused(error);
+    }
 
     terminal_.Suspend();
     terminal_.ShowRowsAboveCursor();
 
+    Bytes failure;
     {
         TerminalSignalsIgnored ignored;
         ChildLaunch launch;
         launch.Path = shell;
         launch.Name = shell;
-        launch.Arguments = startup.Arguments();
-        launch.Settings = startup.Settings();
-        const pid_t pid = Spawn(std::move(launch));
-        WaitForExit(pid, shell);
-        TakeForeground();
+        launch.Arguments = startup->Arguments();
+        launch.Settings = startup->Settings();
+        pid_t pid = -1;
+        try {
+            pid = Spawn(std::move(launch));
+        } catch (const PlatformError& error) {
+            failure = refused(error);
+        }
+        if (pid > 0) {
+            WaitForExit(pid, shell);
+            TakeForeground();
+        }
     }
     terminal_.Resume();
+    return failure;
 }
 
 }  // namespace orblis::platform

@@ -30,9 +30,10 @@ public:
     // be found or started, and "cannot create NAME: reason" when the file its
     // output is sent to cannot be made.
     CommandResult Run(std::string_view commandLine) override;
-    // The user's $SHELL, else /bin/sh. Throws PlatformError "cannot run PATH:
-    // reason" when it cannot be started.
-    void RunInteractive() override;
+    // The user's $SHELL, else /bin/sh. When it cannot be started (no such
+    // program, no startup files anywhere), returns "orblis: cannot run PATH:
+    // reason", with the terminal taken back if it was given up.
+    Bytes RunInteractive() override;
 
 private:
     Terminal& terminal_;

@@ -18,6 +18,7 @@
 #include "model/Platform.h"
 #include "platform/ChildProcesses.h"
 #include "platform/CommandLine.h"
+#include "platform/DirectoryLock.h"
 #include "platform/EscapedText.h"
 #include "platform/PosixFiles.h"
 #include "platform/Signals.h"
@@ -68,6 +69,7 @@ constexpr std::string_view Usage =
 constexpr int ExitUsage = 2;
 constexpr int ExitBadImage = 2;
 constexpr int ExitBadTerminal = 2;
+constexpr int ExitBusy = 2;
 constexpr int ExitFailure = 1;
 
 void Say(FILE* stream, std::string_view text) {
@@ -182,6 +184,10 @@ int Main(int argc, char** argv) {
             return ExitBadImage;
         }
         setenv("KELVAR_DISC", image->c_str(), 1);
+    }
+    if (!LockWorkingDirectory()) {
+        SayError("another orblis is running in this directory");
+        return ExitBusy;
     }
     if (!isatty(STDIN_FILENO)) {
         SayError("standard input is not a terminal");

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "platform/UniqueFd.h"
 
@@ -14,9 +16,57 @@ namespace {
 
 constexpr char EndOfText = 0x1A;
 constexpr off_t EndOfTextSearch = 128;  // how far from the end the byte counts
+// The hidden names a job file is written under before it takes its own:
+// ".orblis-PID-N" beside it.
+constexpr char TemporaryPrefix[] = ".orblis-";
 
 [[noreturn]] void Fail(std::string_view what, const std::string& name, int error = errno) {
     throw PlatformError(FileErrorText(what, name, error));
+}
+
+// What a file of mode is, for a refusal.
+std::string KindOf(mode_t mode) {
+    if (S_ISLNK(mode)) return "a symbolic link";
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "a special file";
+}
+
+// Why the file of status is no work file of ORBLIS's own: anything but a
+// regular file, and a regular file that has another name too, which may be
+// any file of the user's.
+std::optional<std::string> WhyNotOwnFile(const struct stat& status) {
+    if (!S_ISREG(status.st_mode)) return KindOf(status.st_mode) + ", not a regular file";
+    if (status.st_nlink != 1) return std::string("a hard link, not a file of its own");
+    return std::nullopt;
+}
+
+// Opens the work file name with flags (O_CREAT among them), never following a
+// symbolic link nor waiting on a FIFO or a device, and only when it is a file
+// of its own (WhyNotOwnFile). A file found otherwise is refused with
+// PlatformError "cannot <use> NAME: <what it is>, not a regular file", and is
+// left as it was; any other failure is "cannot open NAME: <reason>".
+UniqueFd OpenWorkFile(const std::string& name, int flags, std::string_view use) {
+    UniqueFd fd(::open(name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+    struct stat status;
+    if (!fd.Valid()) {
+        const int error = errno;
+        // A link, a directory or a socket under the name: say what it is.
+        if (::lstat(name.c_str(), &status) == 0) {
+            if (const auto why = WhyNotOwnFile(status)) {
+                throw PlatformError("cannot " + std::string(use) + " " + name + ": " + *why);
+            }
+        }
+        Fail("open", name, error);
+    }
+    if (::fstat(fd.Get(), &status) != 0) Fail("open", name);
+    if (const auto why = WhyNotOwnFile(status)) {
+        throw PlatformError("cannot " + std::string(use) + " " + name + ": " + *why);
+    }
+    return fd;
 }
 
 // Reads up to count bytes at offset into buffer, as many as the file holds
@@ -60,8 +110,15 @@ private:
 
 class PosixTextFile : public TextFile {
 public:
-    PosixTextFile(UniqueFd fd, std::string name, off_t end)
-        : fd_(std::move(fd)), name_(std::move(name)), end_(end) {}
+    // Lines written to fd at end on; with temporary given, fd is the new file
+    // of that name, which takes name when it is closed.
+    PosixTextFile(UniqueFd fd, std::string name, off_t end, std::string temporary = {})
+        : fd_(std::move(fd)), name_(std::move(name)), end_(end), temporary_(std::move(temporary)) {}
+    // A new file that did not take its name is removed.
+    ~PosixTextFile() override {
+        fd_.Reset();
+        if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    }
 
     void WriteLine(std::string_view bytes) override {
         std::string line;
@@ -88,12 +145,20 @@ public:
         end_ += static_cast<off_t>(line.size());
     }
 
-    void Close() override { CloseOrFail(fd_, name_); }
+    void Close() override {
+        CloseOrFail(fd_, name_);
+        if (temporary_.empty()) return;
+        // Whatever stood under the name (a file, a link, a FIFO) is replaced
+        // as such, never written through.
+        if (::rename(temporary_.c_str(), name_.c_str()) != 0) Fail("create", name_);
+        temporary_.clear();
+    }
 
 private:
     UniqueFd fd_;
     std::string name_;
-    off_t end_;  // where the next line goes
+    off_t end_;              // where the next line goes
+    std::string temporary_;  // the new file's name until it takes name_
 };
 
 // Where appended lines start in the file open on fd: at the first 0x1A among
@@ -123,20 +188,29 @@ std::string FileErrorText(std::string_view what, const std::string& name, int er
 std::unique_ptr<DataFile> PosixFiles::OpenDataFile(const std::string& name) {
     // Read-only with O_CREAT: a missing file is made empty, and an existing
     // file that is not writable can still be read.
-    UniqueFd fd(::open(name.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666));
-    if (!fd.Valid()) Fail("open", name);
+    UniqueFd fd = OpenWorkFile(name, O_RDONLY | O_CREAT, "read");
     return std::make_unique<PosixDataFile>(std::move(fd), name);
 }
 
 std::unique_ptr<TextFile> PosixFiles::CreateTextFile(const std::string& name) {
-    UniqueFd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (!fd.Valid()) Fail("create", name);
-    return std::make_unique<PosixTextFile>(std::move(fd), name, 0);
+    const size_t slash = name.rfind('/');
+    const std::string directory = slash == std::string::npos ? "" : name.substr(0, slash + 1);
+    static unsigned counter = 0;
+    for (int attempt = 0;; ++attempt) {
+        std::string temporary = directory + TemporaryPrefix + std::to_string(::getpid()) + "-" +
+                                std::to_string(counter++);
+        UniqueFd fd(
+            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666));
+        if (fd.Valid()) {
+            return std::make_unique<PosixTextFile>(std::move(fd), name, 0, std::move(temporary));
+        }
+        // A name left by an earlier process of the same id is passed over.
+        if (errno != EEXIST || attempt > 1000) Fail("create", name);
+    }
 }
 
 std::unique_ptr<TextFile> PosixFiles::AppendTextFile(const std::string& name) {
-    UniqueFd fd(::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
-    if (!fd.Valid()) Fail("open", name);
+    UniqueFd fd = OpenWorkFile(name, O_RDWR | O_CREAT, "write");
     const off_t start = AppendStart(fd.Get(), name);
     return std::make_unique<PosixTextFile>(std::move(fd), name, start);
 }

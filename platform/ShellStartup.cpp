@@ -156,9 +156,27 @@ ShellStartup::ShellStartup(const std::string& path) {
     const ShellFamily family = FamilyOfShell(path);
     if (family == ShellFamily::Other) return;
 
+    // A TMPDIR that cannot be used (missing, no directory, not writable,
+    // full) gives way to /tmp.
+    std::vector<std::string> places;
     const std::optional<std::string> tmpdir = Variable("TMPDIR");
-    std::string pattern = (tmpdir && !tmpdir->empty()) ? *tmpdir : std::string("/tmp");
-    pattern += "/orblis-shell.XXXXXX";
+    if (tmpdir && !tmpdir->empty() && *tmpdir != "/tmp") places.push_back(*tmpdir);
+    places.push_back("/tmp");
+    for (size_t i = 0; i < places.size(); ++i) {
+        try {
+            WriteStartup(places[i], path, family);
+            return;
+        } catch (const PlatformError&) {
+            arguments_.resize(1);
+            settings_.clear();
+            if (i + 1 == places.size()) throw;
+        }
+    }
+}
+
+void ShellStartup::WriteStartup(const std::string& place, const std::string& path,
+                                ShellFamily family) {
+    std::string pattern = place + "/orblis-shell.XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) {
         throw PlatformError(FileErrorText("create", pattern, errno));
     }

@@ -14,7 +14,8 @@
 //   and set ZDOTDIR back.
 //
 // Other shells are started as they are. The files live in a private directory
-// (mkdtemp under $TMPDIR, else /tmp) that is removed with the ShellStartup.
+// (mkdtemp under $TMPDIR, and under /tmp when TMPDIR is unset or cannot be
+// used) that is removed with the ShellStartup.
 
 #include <string>
 #include <string_view>
@@ -38,7 +39,8 @@ class ShellStartup {
 public:
     // Writes the startup files for the shell at path; the environment values
     // it saves (ENV, ZDOTDIR) are read now. Throws PlatformError when the
-    // private directory or a file cannot be made.
+    // private directory or a file can be made neither under $TMPDIR nor
+    // under /tmp.
     explicit ShellStartup(const std::string& path);
     ~ShellStartup();
     ShellStartup(const ShellStartup&) = delete;
@@ -51,6 +53,8 @@ public:
     const std::vector<std::string>& Settings() const { return settings_; }
 
 private:
+    // The private directory under place and the files of family in it.
+    void WriteStartup(const std::string& place, const std::string& path, ShellFamily family);
     void WriteFile(const std::string& name, const std::string& text);
     void RemoveFiles();
 

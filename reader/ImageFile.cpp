@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "reader/Disc.h"
+#include "reader/KeptFiles.h"
 #include "reader/MessageText.h"
 #include "reader/OpenInput.h"
 
@@ -97,25 +98,14 @@ ImageFile::ImageFile(const std::string& path, std::string shown) : ImageFile(pat
 ImageFile::ImageFile(const std::string& path, std::string shown, const std::string& sheet)
     : shown_(std::move(shown)),
       subject_(sheet == shown_ ? shown_ : sheet + ": file " + Quoted(shown_)) {
-    const OpenedInput opened = OpenInput(path, InputKind::RegularFile);
-    if (opened.Fd < 0) throw DiscError(subject_ + ": " + opened.Reason);
-    fd_ = opened.Fd;
+    OpenedInput opened = OpenInput(path, InputKind::RegularFile);
+    if (!opened.Fd.Valid()) throw DiscError(subject_ + ": " + opened.Reason);
+    KeepFile(opened.Status, sheet == shown_ ? "the disc image" : "a file of the disc image");
+    fd_ = std::move(opened.Fd);
     size_ = static_cast<uint64_t>(opened.Status.st_size);
     // The reader goes through a track front to back; a deeper read-ahead
     // keeps the disk ahead of it.
-    posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
-}
-
-ImageFile::~ImageFile() {
-    if (fd_ >= 0) close(fd_);
-}
-
-ImageFile::ImageFile(ImageFile&& other) noexcept
-    : fd_(other.fd_),
-      size_(other.size_),
-      shown_(std::move(other.shown_)),
-      subject_(std::move(other.subject_)) {
-    other.fd_ = -1;
+    posix_fadvise(fd_.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
 size_t ReadFully(int fd, uint64_t offset, char* buffer, size_t count, const std::string& shown) {
@@ -132,7 +122,7 @@ size_t ReadFully(int fd, uint64_t offset, char* buffer, size_t count, const std:
 }
 
 size_t ImageFile::ReadAt(uint64_t offset, char* buffer, size_t count) const {
-    return ReadFully(fd_, offset, buffer, count, subject_);
+    return ReadFully(fd_.Get(), offset, buffer, count, subject_);
 }
 
 std::string ImageFile::ReadAt(uint64_t offset, size_t count) const {

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "reader/UniqueFd.h"
+
 namespace kelvar {
 
 // Reads up to count bytes of the file open on fd at offset into buffer,
@@ -27,13 +29,12 @@ public:
     // The same for a file that the sheet or descriptor at sheet names as
     // shown; its messages then read "<sheet>: file "<shown>": <reason>".
     ImageFile(const std::string& path, std::string shown, const std::string& sheet);
-    ~ImageFile();
-    ImageFile(ImageFile&& other) noexcept;
+    ImageFile(ImageFile&& other) noexcept = default;
     ImageFile& operator=(ImageFile&&) = delete;
     ImageFile(const ImageFile&) = delete;
     ImageFile& operator=(const ImageFile&) = delete;
 
-    int Fd() const { return fd_; }
+    int Fd() const { return fd_.Get(); }
     uint64_t Size() const { return size_; }
     // The name messages give the file: as a sheet names it, or the path given.
     const std::string& Shown() const { return shown_; }
@@ -44,7 +45,7 @@ public:
     std::string ReadAt(uint64_t offset, size_t count) const;
 
 private:
-    int fd_ = -1;
+    UniqueFd fd_;
     uint64_t size_ = 0;
     std::string shown_;
     std::string subject_;  // what its messages begin with

@@ -2,16 +2,21 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
 
+#include "reader/KeptFiles.h"
 #include "reader/OpenInput.h"
 
 namespace kelvar {
 namespace {
 
-constexpr char EndOfText = 0x1A;
+// What ends a line: LF, and the DOS end-of-text byte, which ends the text.
+constexpr char LineEnds[] = "\n\x1A";
+// What one read takes; a line may span several.
+constexpr size_t ReadBytes = 65536;
 
 // Reads one number item from the front of rest, and the separating space after
 // it; returns false when rest does not begin with one.
@@ -49,49 +54,106 @@ bool ParseLine(std::string_view line, JobLine& job) {
 
 }  // namespace
 
-std::vector<JobLine> ParseJobFile(std::string_view text, std::string_view fileName) {
-    if (const size_t end = text.find(EndOfText); end != std::string_view::npos) {
-        text = text.substr(0, end);
-    }
-    std::vector<JobLine> lines;
-    int number = 0;
-    while (!text.empty()) {
-        ++number;
-        const size_t newline = text.find('\n');
-        std::string_view line = text.substr(0, newline);
-        text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        // A CR alone after the last line end is no line either.
-        if (line.empty() && text.empty() && newline == std::string_view::npos) break;
-        JobLine job;
-        if (!ParseLine(line, job)) {
-            throw JobFileError(std::string(fileName) + ": line " + std::to_string(number) +
-                               ": malformed job line");
-        }
-        lines.push_back(std::move(job));
-    }
-    return lines;
+JobFileReader::JobFileReader(const std::string& path) : name_(path) {
+    OpenedInput opened = OpenInput(path, InputKind::FileOrBlockDevice);
+    if (!opened.Fd.Valid()) throw JobFileError(path + ": " + opened.Reason);
+    KeepFile(opened.Status, "the job file");
+    fd_ = std::move(opened.Fd);
 }
 
-std::vector<JobLine> ReadJobFile(const std::string& path) {
-    const OpenedInput opened = OpenInput(path, InputKind::FileOrBlockDevice);
-    if (opened.Fd < 0) throw JobFileError(path + ": " + opened.Reason);
-    const int fd = opened.Fd;
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            const int error = errno;
-            close(fd);
-            throw JobFileError(path + ": " + std::strerror(error));
-        }
-        if (got == 0) break;
-        text.append(buffer, static_cast<size_t>(got));
+JobFileReader::JobFileReader(std::string_view text, std::string_view fileName)
+    : text_(text), name_(fileName) {}
+
+JobFileReader::~JobFileReader() = default;
+
+// Moves the bytes not yet taken to the front of the buffer and appends what
+// the next read gives; false at the end of the file.
+bool JobFileReader::Fill() {
+    buffer_.erase(0, pos_);
+    pos_ = 0;
+    const size_t have = buffer_.size();
+    if (!fd_.Valid()) {
+        const size_t count = std::min(ReadBytes, text_.size() - offset_);
+        buffer_.append(text_.substr(offset_, count));
+        offset_ += count;
+        return count > 0;
     }
-    close(fd);
-    return ParseJobFile(text, path);
+    buffer_.resize(have + ReadBytes);
+    ssize_t got;
+    do {
+        got = pread(fd_.Get(), buffer_.data() + have, ReadBytes, static_cast<off_t>(offset_));
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        const int error = errno;
+        buffer_.resize(have);
+        throw JobFileError(name_ + ": " + std::strerror(error));
+    }
+    buffer_.resize(have + static_cast<size_t>(got));
+    offset_ += static_cast<uint64_t>(got);
+    return got > 0;
+}
+
+void JobFileReader::Malformed(int64_t number, std::string_view why) const {
+    std::string text = name_ + ": line " + std::to_string(number) + ": malformed job line";
+    if (!why.empty()) text.append(" (").append(why).append(")");
+    throw JobFileError(text);
+}
+
+bool JobFileReader::Next(JobLine& line) {
+    if (ended_) return false;
+    std::string_view piece;
+    bool lineEnd = false;
+    for (;;) {
+        const size_t at = buffer_.find_first_of(LineEnds, pos_);
+        if (at != std::string::npos) {
+            piece = std::string_view(buffer_).substr(pos_, at - pos_);
+            lineEnd = buffer_[at] == '\n';
+            ended_ = !lineEnd;
+            pos_ = at + 1;
+            break;
+        }
+        // Up to here the line may still be one of MaxJobLineBytes and its CR,
+        // waiting for its LF.
+        if (buffer_.size() - pos_ > MaxJobLineBytes + 1) {
+            Malformed(number_ + 1, "longer than " + std::to_string(MaxJobLineBytes) + " bytes");
+        }
+        if (!Fill()) {
+            piece = std::string_view(buffer_).substr(pos_);
+            ended_ = true;
+            break;
+        }
+    }
+    if (piece.ends_with('\r')) piece.remove_suffix(1);
+    // Nothing after the last line end, or a CR alone there, is no line.
+    if (!lineEnd && piece.empty()) return false;
+    ++number_;
+    if (piece.size() > MaxJobLineBytes) {
+        Malformed(number_, "longer than " + std::to_string(MaxJobLineBytes) + " bytes");
+    }
+    if (!ParseLine(piece, line)) Malformed(number_);
+    return true;
+}
+
+bool JobFileReader::CheckEveryLine() {
+    bool any = false;
+    for (JobLine line; Next(line);) any = true;
+    Rewind();
+    return any;
+}
+
+void JobFileReader::Rewind() {
+    buffer_.clear();
+    pos_ = 0;
+    offset_ = 0;
+    ended_ = false;
+    number_ = 0;
+}
+
+std::vector<JobLine> ParseJobFile(std::string_view text, std::string_view fileName) {
+    JobFileReader reader(text, fileName);
+    std::vector<JobLine> lines;
+    for (JobLine line; reader.Next(line);) lines.push_back(std::move(line));
+    return lines;
 }
 
 }  // namespace kelvar

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +19,9 @@
 #include "reader/RunJobs.h"
 #include "reader/SafeName.h"
 #include "reader/TargetFile.h"
+#include "reader/TargetRuns.h"
 #include "reader/VolumeDescriptors.h"
+#include "reader/WrittenTargets.h"
 
 namespace {
 
@@ -81,14 +84,15 @@ int Check() {
 }
 
 int RunJobFile(const std::string& path) {
-    std::vector<kelvar::JobLine> lines;
+    std::optional<kelvar::JobFileReader> jobs;
     try {
-        lines = kelvar::ReadJobFile(path);
+        jobs.emplace(path);
+        // A malformed line anywhere means that no line is carried out.
+        if (!jobs->CheckEveryLine()) return 0;
     } catch (const kelvar::JobFileError& error) {
         Report(error.what());
         return StatusUsage;
     }
-    if (lines.empty()) return 0;
     kelvar::RemoveStaleTemporaryFiles();
     std::unique_ptr<kelvar::Disc> disc;
     try {
@@ -98,13 +102,26 @@ int RunJobFile(const std::string& path) {
         return StatusFailedLine;
     }
     int status = 0;
-    for (const auto target : kelvar::SplitByTarget(lines)) {
-        try {
-            kelvar::RunTarget(*disc, target);
-        } catch (const std::exception& error) {
-            Report(kelvar::MessageName(target.front().Target) + ": " + error.what());
-            status = StatusFailedLine;
+    try {
+        kelvar::TargetRuns runs(*jobs);
+        kelvar::WrittenTargets written;
+        for (kelvar::TargetRun run; runs.Next(run);) {
+            try {
+                const std::string& target = run.Lines.front().Target;
+                std::optional<std::string> copy;
+                if (target != kelvar::DumpFileName) copy = kelvar::SafeName(target);
+                if (copy) written.Check(*copy, run);
+                kelvar::RunTarget(*disc, run.Lines);
+                if (copy) written.Wrote(*copy, run);
+            } catch (const std::exception& error) {
+                Report(kelvar::MessageName(run.Lines.front().Target) + ": " + error.what());
+                status = StatusFailedLine;
+            }
         }
+    } catch (const kelvar::JobFileError& error) {
+        // The file changed after it was checked.
+        Report(error.what());
+        return StatusUsage;
     }
     return status;
 }

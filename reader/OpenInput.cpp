@@ -30,8 +30,8 @@ OpenedInput OpenInput(const std::string& path, InputKind kind) {
     const std::string expected = kind == InputKind::RegularFile
                                      ? "not a regular file"
                                      : "not a regular file or block device";
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
+    UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd.Valid()) {
         const int error = errno;
         // A socket cannot be opened at all; say what it is.
         struct stat status;
@@ -41,11 +41,8 @@ OpenedInput OpenInput(const std::string& path, InputKind kind) {
         return Refused(std::strerror(error));
     }
     OpenedInput opened;
-    const auto fail = [&](std::string reason) {
-        close(fd);
-        return Refused(std::move(reason));
-    };
-    if (fstat(fd, &opened.Status) != 0) return fail(std::strerror(errno));
+    const auto fail = [](std::string reason) { return Refused(std::move(reason)); };
+    if (fstat(fd.Get(), &opened.Status) != 0) return fail(std::strerror(errno));
     const mode_t mode = opened.Status.st_mode;
     if (S_ISDIR(mode)) return fail(std::strerror(EISDIR));
     const bool device = S_ISBLK(mode) && kind == InputKind::FileOrBlockDevice;
@@ -55,19 +52,18 @@ OpenedInput OpenInput(const std::string& path, InputKind kind) {
         // Opened without waiting, a CD drive skips its check for a disc; the
         // same device is opened again through the open descriptor, so no
         // other file can have taken its name meanwhile.
-        const std::string self = "/proc/self/fd/" + std::to_string(fd);
-        const int again = open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-        if (again >= 0) {
-            close(fd);
-            opened.Fd = again;
+        const std::string self = "/proc/self/fd/" + std::to_string(fd.Get());
+        UniqueFd again(open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+        if (again.Valid()) {
+            opened.Fd = std::move(again);
             return opened;
         }
         if (errno != ENOENT) return fail(std::strerror(errno));
     }
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    const int flags = fcntl(fd.Get(), F_GETFL);
+    if (flags < 0 || fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
         return fail(std::strerror(errno));
-    opened.Fd = fd;
+    opened.Fd = std::move(fd);
     return opened;
 }
 

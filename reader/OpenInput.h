@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "reader/UniqueFd.h"
+
 namespace kelvar {
 
 // What a caller accepts.
@@ -19,9 +21,9 @@ enum class InputKind {
 };
 
 struct OpenedInput {
-    int Fd = -1;  // open for reading and close-on-exec, its reads blocking; -1 when refused
+    UniqueFd Fd;  // open for reading and close-on-exec, its reads blocking; none when refused
     struct stat Status {};  // the open file's, when Fd is open
-    std::string Reason;     // why not, when Fd is -1
+    std::string Reason;     // why not, when Fd is none
 };
 
 // Opens path for reading when it is a file of the kind accepted. The Reason of

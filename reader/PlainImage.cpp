@@ -11,6 +11,7 @@
 
 #include "reader/Disc.h"
 #include "reader/ImageFile.h"
+#include "reader/KeptFiles.h"
 #include "reader/OpenInput.h"
 
 namespace kelvar {
@@ -18,11 +19,8 @@ namespace {
 
 class PlainImage final : public Disc {
 public:
-    PlainImage(std::string path, int fd, uint64_t size, bool sparse)
-        : path_(std::move(path)), fd_(fd), size_(size), sparse_(sparse) {}
-    ~PlainImage() override { close(fd_); }
-    PlainImage(const PlainImage&) = delete;
-    PlainImage& operator=(const PlainImage&) = delete;
+    PlainImage(std::string path, UniqueFd fd, uint64_t size, bool sparse)
+        : path_(std::move(path)), fd_(std::move(fd)), size_(size), sparse_(sparse) {}
 
     uint64_t Size() const override { return size_; }
 
@@ -31,14 +29,14 @@ public:
         if (count > size_ - offset) count = static_cast<size_t>(size_ - offset);
         // Fewer bytes come only when the file has become shorter than it was
         // when it was opened.
-        return ReadFully(fd_, offset, buffer, count, path_);
+        return ReadFully(fd_.Get(), offset, buffer, count, path_);
     }
 
-    std::optional<PlainSpan> Plain() const override { return PlainSpan{fd_, 0, sparse_}; }
+    std::optional<PlainSpan> Plain() const override { return PlainSpan{fd_.Get(), 0, sparse_}; }
 
 private:
     std::string path_;
-    int fd_;
+    UniqueFd fd_;
     uint64_t size_;
     bool sparse_;
 };
@@ -46,19 +44,17 @@ private:
 }  // namespace
 
 std::unique_ptr<Disc> OpenPlainImage(const std::string& path) {
-    const OpenedInput opened = OpenInput(path, InputKind::FileOrBlockDevice);
-    if (opened.Fd < 0) throw DiscError(path + ": " + opened.Reason);
-    const int fd = opened.Fd;
+    OpenedInput opened = OpenInput(path, InputKind::FileOrBlockDevice);
+    if (!opened.Fd.Valid()) throw DiscError(path + ": " + opened.Reason);
+    KeepFile(opened.Status, "the disc image");
     uint64_t size = static_cast<uint64_t>(opened.Status.st_size);
     // Only a file with holes is worth asking where they are, once per copy.
     const bool sparse = S_ISREG(opened.Status.st_mode) &&
                         static_cast<uint64_t>(opened.Status.st_blocks) * 512 < size;
-    if (S_ISBLK(opened.Status.st_mode) && ioctl(fd, BLKGETSIZE64, &size) != 0) {
-        const int error = errno;
-        close(fd);
-        throw DiscError(path + ": " + std::strerror(error));
+    if (S_ISBLK(opened.Status.st_mode) && ioctl(opened.Fd.Get(), BLKGETSIZE64, &size) != 0) {
+        throw DiscError(path + ": " + std::strerror(errno));
     }
-    return std::make_unique<PlainImage>(path, fd, size, sparse);
+    return std::make_unique<PlainImage>(path, std::move(opened.Fd), size, sparse);
 }
 
 }  // namespace kelvar

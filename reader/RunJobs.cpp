@@ -1,8 +1,10 @@
 #include "reader/RunJobs.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "reader/CopyRange.h"
+#include "reader/KeptFiles.h"
 #include "reader/LineError.h"
 #include "reader/SafeName.h"
 #include "reader/TargetFile.h"
@@ -50,18 +52,6 @@ bool Continues(const JobLine& previous, const JobLine& next) {
     return next.Start >= 0 && next.Count >= 0 && static_cast<uint64_t>(next.Start) == rounded;
 }
 
-std::vector<std::span<const JobLine>> SplitByTarget(std::span<const JobLine> lines) {
-    std::vector<std::span<const JobLine>> targets;
-    size_t first = 0;
-    for (size_t i = 1; i <= lines.size(); ++i) {
-        if (i == lines.size() || !Continues(lines[i - 1], lines[i])) {
-            targets.push_back(lines.subspan(first, i - first));
-            first = i;
-        }
-    }
-    return targets;
-}
-
 void RunTarget(Disc& disc, std::span<const JobLine> lines) {
     const std::string& target = lines.front().Target;
     const bool dump = target == DumpFileName;
@@ -71,6 +61,7 @@ void RunTarget(Disc& disc, std::span<const JobLine> lines) {
         if (!safe) throw LineError("unsafe file name");
         name = std::move(*safe);
     }
+    if (const auto why = WhyKept(name)) throw LineError(*why);
     bool dumpPastEnd = false;
     std::vector<Range> ranges;
     for (const JobLine& line : lines)

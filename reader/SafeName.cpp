@@ -54,8 +54,10 @@ std::optional<std::string> SafeName(std::string_view target) {
     }
     if (name.ends_with('.')) name.remove_suffix(1);
     // These bytes never occur inside a Shift-JIS double-byte character, so the
-    // tests hold for the name whatever its bytes mean.
-    if (name.empty() || name == "." || name == ".." ||
+    // tests hold for the name whatever its bytes mean. A leading "." would make
+    // a hidden file: the start-up files of the user's shell and programs
+    // (.bashrc, .profile, .ssh) are such names, and so are "." and "..".
+    if (name.empty() || name.starts_with('.') ||
         name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) {
         return std::nullopt;
     }

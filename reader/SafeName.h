@@ -20,8 +20,9 @@ std::optional<std::string> ShiftJisToUtf8(std::string_view bytes);
 // The file name for a copy target: the version suffix (";" and digits at the
 // end) and then one trailing "." dropped, Shift-JIS turned into UTF-8 where the
 // whole name is valid CP932 (else the bytes are kept). Nothing when the result
-// would not name a file of the current directory: empty, ".", "..", or holding
-// "/" or a NUL byte.
+// would not name a plain file of the current directory: empty, beginning with
+// "." (".", "..", or a hidden file such as .bashrc), or holding "/" or a NUL
+// byte.
 std::optional<std::string> SafeName(std::string_view target);
 
 // The target as a message shows it: turned into UTF-8 as SafeName does, and

@@ -82,11 +82,9 @@ int LinkDescriptor(int fd, const std::string& name) {
 
 // Waits until the file at path is on the disk. Returns 0 or the error number.
 int FlushByName(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    const int error = fsync(fd) == 0 ? 0 : errno;
-    close(fd);
-    return error;
+    const UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.Valid()) return errno;
+    return fsync(fd.Get()) == 0 ? 0 : errno;
 }
 
 // A hidden name of this process in directory that no file has yet; the file
@@ -119,9 +117,9 @@ TargetFile::TargetFile(std::string name, bool durable, Waiting waiting)
     const size_t slash = name_.rfind('/');
     if (slash != std::string::npos) directory_ = name_.substr(0, slash + 1);
     if (waiting == Waiting::Unnamed && !UnnamedRefused && CanLinkByDescriptor()) {
-        fd_ = open(directory_.empty() ? "." : directory_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
-                   0666);
-        if (fd_ >= 0) return;
+        fd_.Reset(open(directory_.empty() ? "." : directory_.c_str(),
+                       O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+        if (fd_.Valid()) return;
         // An old kernel takes O_TMPFILE for a directory to open.
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
             throw SystemLineError(errno);
@@ -134,16 +132,15 @@ TargetFile::TargetFile(std::string name, bool durable, Waiting waiting)
 
 void TargetFile::CreateNamed() {
     temporary_ = MakeTemporary(directory_, [this](const std::string& temporary) {
-        fd_ = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        return fd_ >= 0 ? 0 : errno;
+        fd_.Reset(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        return fd_.Valid() ? 0 : errno;
     });
 }
 
 TargetFile::~TargetFile() { Discard(); }
 
 void TargetFile::Discard() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
+    fd_.Reset();
     if (!temporary_.empty()) {
         SignalTemporarySet = 0;
         unlink(temporary_.c_str());
@@ -154,7 +151,7 @@ void TargetFile::Discard() {
 void TargetFile::Commit() {
     if (modified_) {
         const timespec times[2] = {{0, UTIME_OMIT}, *modified_};
-        if (futimens(fd_, times) != 0) Fail(errno);
+        if (futimens(fd_.Get(), times) != 0) Fail(errno);
     }
     if (waiting_ == Waiting::Unnamed) {
         CommitUnnamed();
@@ -164,11 +161,9 @@ void TargetFile::Commit() {
 }
 
 void TargetFile::CommitUnnamed() {
-    const int linked = LinkDescriptor(fd_, name_);
+    const int linked = LinkDescriptor(fd_.Get(), name_);
     if (linked == 0) {
-        const int fd = fd_;
-        fd_ = -1;
-        if (close(fd) != 0 && errno != EINTR) {
+        if (fd_.Close() != 0 && errno != EINTR) {
             const int error = errno;
             unlink(name_.c_str());
             throw SystemLineError(error);
@@ -180,10 +175,10 @@ void TargetFile::CommitUnnamed() {
     // first and is renamed over the one there. Only an existing file has
     // anything to lose in a power cut, so only a copy that replaces one is
     // flushed first.
-    if (durable_ && fsync(fd_) != 0) Fail(errno);
+    if (durable_ && fsync(fd_.Get()) != 0) Fail(errno);
     try {
         temporary_ = MakeTemporary(directory_, [this](const std::string& temporary) {
-            return LinkDescriptor(fd_, temporary);
+            return LinkDescriptor(fd_.Get(), temporary);
         });
     } catch (const LineError&) {
         Discard();
@@ -193,10 +188,8 @@ void TargetFile::CommitUnnamed() {
 }
 
 void TargetFile::CommitNamed() {
-    const int fd = fd_;
-    fd_ = -1;
     // A file system that writes on close reports a full disk here.
-    if (close(fd) != 0 && errno != EINTR) Fail(errno);
+    if (fd_.Close() != 0 && errno != EINTR) Fail(errno);
     // Flushing every new file would cost more than the copy itself for many
     // small files; only an existing file has anything to lose, so the rename
     // first refuses to replace one, and only then is the copy flushed. Where
@@ -222,11 +215,7 @@ void TargetFile::CommitNamed() {
 }
 
 void TargetFile::Rename() {
-    if (fd_ >= 0) {
-        const int fd = fd_;
-        fd_ = -1;
-        if (close(fd) != 0 && errno != EINTR) Fail(errno);
-    }
+    if (fd_.Valid() && fd_.Close() != 0 && errno != EINTR) Fail(errno);
     // A rename over a file makes ext4 write the new one out at once, lest a
     // power cut leave it empty; that takes longer than the whole of a dump
     // job. What need not be durable swaps names with the old file instead,

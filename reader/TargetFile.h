@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "reader/UniqueFd.h"
+
 namespace kelvar {
 
 class TargetFile {
@@ -39,7 +41,7 @@ public:
     TargetFile& operator=(const TargetFile&) = delete;
 
     // Where the bytes are written.
-    int Fd() const { return fd_; }
+    int Fd() const { return fd_.Get(); }
     // How the bytes wait: Named when Unnamed was asked for and cannot be had.
     Waiting Form() const { return waiting_; }
 
@@ -67,7 +69,7 @@ private:
     bool durable_;
     Waiting waiting_ = Waiting::Unnamed;
     std::optional<timespec> modified_;
-    int fd_ = -1;
+    UniqueFd fd_;
 };
 
 // Makes SIGINT, SIGTERM, SIGHUP and SIGQUIT remove the temporary file being

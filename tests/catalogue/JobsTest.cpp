@@ -114,8 +114,14 @@ TEST(RequestDumpTest, DirectoryAndRootDumpsComputeStartAndCountIn64Bits) {
          " 1   40960  -67108864  orblis$.dat\r\n"},
         {"an extent at 2 GiB", 1048576, 1, 2147483648LL, 2048,
          " 1   2147483648   2048  orblis$.dat\r\n"},
-        {"the last extent, past 4 GiB", 0xFFFFFFFF, 2097152, 8796093020160LL, 4294967296LL,
-         " 1   8796093020160   4294967296  orblis$.dat\r\n"},
+        {"the last extent, past 8 TiB", 0xFFFFFFFF, 1, 8796093020160LL, 2048,
+         " 1   8796093020160   2048  orblis$.dat\r\n"},
+        // The table's 4096 rows fit in 4096 blocks: no dump asks for more.
+        {"4096 blocks", 20, 4096, 40960, 8388608, " 1   40960   8388608  orblis$.dat\r\n"},
+        {"4097 blocks", 20, 4097, 40960, 8388608, " 1   40960   8388608  orblis$.dat\r\n"},
+        {"RootBlocks 32767", 20, 32767, 40960, 8388608, " 1   40960   8388608  orblis$.dat\r\n"},
+        {"4 GiB", 0xFFFFFFFF, 2097152, 8796093020160LL, 8388608,
+         " 1   8796093020160   8388608  orblis$.dat\r\n"},
     };
     for (const DumpCase& c : cases) {
         SCOPED_TRACE(c.Title);

@@ -43,5 +43,25 @@ TEST(CommandShell, ComesBackToTheSameDirectoryPageCursorAndTags) {
     EXPECT_TRUE(t.Files.Log().empty());
 }
 
+// The run goes on where it was: the whole screen as before, and on the bottom
+// row why the shell did not start.
+TEST(CommandShell, AShellThatCannotStartLeavesTheBrowserAsItWasWithTheReason) {
+    TestProgram t;
+    t.Load(MakeDirectory(40));
+    t.PlaceCursor(23);
+    const Console before = t.P.Screen;
+    const ViewState view = View(t.P);
+    const Bytes reason = "orblis: cannot run /no/such/shell: No such file or directory";
+    t.Reader.InteractiveFailure = reason;
+
+    CommandShell(t.P);
+
+    EXPECT_EQ(t.Reader.InteractiveRuns(), 1);
+    EXPECT_EQ(View(t.P), view);
+    EXPECT_EQ(t.P.Screen.RowBytes(25).substr(3, reason.size()), reason);
+    EXPECT_EQ(ChangedRows(before, t.P.Screen), std::set<int>{25});
+    EXPECT_EQ(t.Reader.Runs(), 0);
+}
+
 }  // namespace
 }  // namespace orblis::testing

@@ -219,19 +219,19 @@ std::vector<HostileCase> Cases() {
             .Write = WriteHostileNamesImage,
             .RootRows = 21,
             .Visits = {{.Row = 18}, {.Row = 19}, {.Row = 20}, {.Row = 21}},
-            // Names that would leave the directory, hold a NUL or are too long
-            // for Linux are refused, each alone; the rest are files here.
+            // Names that would leave the directory, hide in it ("..\x"), hold
+            // a NUL or are too long for Linux are refused, each alone; the
+            // rest are files here.
             .CopyFailure = "kelvar: /: unsafe file name",
             .Copies = {{ClearScreen, FileData(8)},
                        {WindowTitle, FileData(9)},
                        {"CR__LF", FileData(10)},
                        {BadShiftJis, FileData(11)},
                        {LoneLead, FileData(12)},
-                       {FF, FileData(14)},
-                       {Backslash, FileData(16)}},
+                       {FF, FileData(14)}},
             .ListedLines = 15,
             .Hostile = {ClearScreen, WindowTitle, LineBreak, ClearScreenDir, TitleDir, BadShiftJis},
-            .Forbidden = {"x", "ABS", "A", "B"},
+            .Forbidden = {"x", "ABS", "A", "B", Backslash},
         },
         {
             // The reader would end the job file at the byte, the list file's

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/BrowsingDisc.h"
+#include "tests/e2e/FaultChecks.h"
 
 namespace orblis::testing {
 namespace {
@@ -136,6 +137,34 @@ TEST_F(ShellTest, F3SentAsEscBracket13TildeOpensTheShell) {
         << session->Dump();
     session->SendKeys("EXIT\r");
     EXPECT_TRUE(WaitShows(*session, before));
+}
+
+// A TMPDIR that cannot be used gives way to /tmp; a shell that cannot start at
+// all leaves the browser as it was, with the reason on the bottom row.
+TEST_F(ShellTest, AShellThatCannotStartEndsNothing) {
+    {
+        auto session = StartBrowsing({{"SHELL", "/bin/bash"}, {"TMPDIR", "/nonexistent/tmp"}});
+        const FinishedScreen before = BrowseToPage2(*session);
+        ASSERT_TRUE(WaitShows(*session, before));
+        RoundTrip(*session, {"a TMPDIR that is missing", Key::F3, "/bin/bash", "EXIT\r"}, before,
+                  true);
+        session->SendKeys("q");
+        EXPECT_EQ(session->WaitExit(), 0) << session->Dump();
+    }
+    auto session = StartBrowsing({{"SHELL", "/no/such/shell"}});
+    const FinishedScreen before = BrowseToPage2(*session);
+    ASSERT_TRUE(WaitShows(*session, before));
+    Press(*session, Key::F3);
+    const std::string reason = "orblis: cannot run /no/such/shell: No such file or directory";
+    ASSERT_TRUE(session->WaitFor([&](const ScreenSession& s) { return MessageShown(s) == reason; }))
+        << session->Dump();
+    EXPECT_TRUE(session->AlternateScreen());
+    // The line stays until the bottom row is drawn again; the keys act.
+    session->SendKey(Key::Down);
+    EXPECT_TRUE(session->WaitFor([](const ScreenSession& s) { return CursorOn(s, 6); }))
+        << session->Dump();
+    session->SendKeys("q");
+    EXPECT_EQ(session->WaitExit(), 0) << session->Dump();
 }
 
 }  // namespace

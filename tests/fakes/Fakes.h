@@ -119,6 +119,8 @@ public:
     std::function<void(int run)> OnRun;
     // Called by RunInteractive ("inside the shell").
     std::function<void()> OnInteractive;
+    // What RunInteractive returns: empty, or why the shell did not start.
+    Bytes InteractiveFailure;
 
     int Runs() const { return int(commandLines_.size()); }
     const std::vector<Bytes>& CommandLines() const { return commandLines_; }
@@ -127,7 +129,7 @@ public:
     int InteractiveRuns() const { return interactiveRuns_; }
 
     CommandResult Run(std::string_view commandLine) override;
-    void RunInteractive() override;
+    Bytes RunInteractive() override;
 
     static constexpr const char* DefaultErrorLine = "kelvar: /dev/cdrom: No medium found";
 

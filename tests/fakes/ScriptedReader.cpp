@@ -109,9 +109,10 @@ CommandResult ScriptedReader::Run(std::string_view commandLine) {
     return {};
 }
 
-void ScriptedReader::RunInteractive() {
+Bytes ScriptedReader::RunInteractive() {
     ++interactiveRuns_;
     if (OnInteractive) OnInteractive();
+    return InteractiveFailure;
 }
 
 }  // namespace orblis::testing

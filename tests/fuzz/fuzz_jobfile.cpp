@@ -5,6 +5,7 @@
 // directory, while the name a message shows must be clean UTF-8; the lines
 // that make one file must be cut into runs as the reader writes them.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,6 +15,7 @@
 #include "reader/JobFile.h"
 #include "reader/RunJobs.h"
 #include "reader/SafeName.h"
+#include "reader/TargetRuns.h"
 
 namespace {
 
@@ -107,17 +109,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Check(again == jobs);
 
-    // The runs that each make one file cover the lines once, in order, and
-    // hold only lines that carry on the one before.
+    // The runs that each make one file cover the lines once, in order: each
+    // line of a run carries on the one before, the line after it does not,
+    // and the three lines a run is held in ask for the bytes its lines ask
+    // for, from the same places.
+    kelvar::JobFileReader reader(text, "orblis$.tmp");
+    kelvar::TargetRuns runs(reader);
     size_t next = 0;
-    for (const auto run : kelvar::SplitByTarget(jobs)) {
-        Check(!run.empty() && run.data() == jobs.data() + next);
-        for (size_t i = 1; i < run.size(); ++i) {
-            Check(run[i].Target == run[0].Target && kelvar::Continues(run[i - 1], run[i]));
+    std::vector<size_t> firsts;
+    for (kelvar::TargetRun run; runs.Next(run);) firsts.push_back(size_t(run.FirstLine - 1));
+    firsts.push_back(jobs.size());
+    reader.Rewind();
+    kelvar::TargetRuns heldRuns(reader);
+    for (kelvar::TargetRun run; heldRuns.Next(run); ++next) {
+        const size_t first = firsts[next];
+        const size_t end = firsts[next + 1];
+        Check(first < end && end <= jobs.size());
+        for (size_t i = first + 1; i < end; ++i) Check(kelvar::Continues(jobs[i - 1], jobs[i]));
+        if (end < jobs.size()) Check(!kelvar::Continues(jobs[end - 1], jobs[end]));
+        const std::vector<kelvar::JobLine>& held = run.Lines;
+        Check(held.size() == std::min<size_t>(end - first, 3));
+        Check(held.front() == jobs[first] && held.back() == jobs[end - 1]);
+        if (held.size() == 3) {
+            int64_t between = 0;
+            for (size_t i = first + 1; i + 1 < end; ++i) between += jobs[i].Count;
+            Check(held[1].Start == jobs[first + 1].Start && held[1].Count == between);
+            Check(held[1].Start + held[1].Count == held[2].Start);
         }
-        next += run.size();
-        if (next < jobs.size()) Check(!kelvar::Continues(jobs[next - 1], jobs[next]));
     }
-    Check(next == jobs.size());
+    Check(next + 1 == firsts.size() && (jobs.empty() || firsts.front() == 0));
     return 0;
 }

@@ -450,7 +450,8 @@ protected:
                 console.WriteLine(ShellReturnHint);
                 Terminal terminal(console);
                 ChildProcesses interpreter(terminal);
-                interpreter.RunInteractive();
+                const Bytes failure = interpreter.RunInteractive();
+                if (!failure.empty()) std::printf("not started: %s\n", failure.c_str());
             },
             steps);
     }
@@ -472,10 +473,29 @@ TEST_F(InteractiveTest, ShellOfAnotherKindIsStartedPlainAfterTheRowsAboveTheCurs
     EXPECT_TRUE(TmpIsEmpty());
 }
 
-TEST_F(InteractiveTest, ShellThatCannotRunIsAnError) {
+// The run goes on, with the terminal as it was.
+TEST_F(InteractiveTest, ShellThatCannotRunSaysWhy) {
     const PtyRun run = RunShell("/no/such/shell", {});
-    EXPECT_EQ(run.Status, 2);
-    EXPECT_EQ(run.Output, "error: cannot run /no/such/shell: No such file or directory\r\n");
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Output,
+              "not started: orblis: cannot run /no/such/shell: No such file or directory\r\n"
+              "back in orblis\r\n");
+}
+
+// The startup files go to /tmp instead; EXIT still leaves.
+TEST_F(InteractiveTest, ATmpdirThatCannotBeUsedGivesWayToTmp) {
+    orblis::testing::WriteFile(home_ / ".shrc", "PS1='orblis-test-prompt> '\n");
+    orblis::testing::WriteFile(dir_ / "a-file", "");
+    for (const fs::path& tmpdir : {dir_ / "missing", dir_ / "a-file"}) {
+        SCOPED_TRACE(tmpdir.string());
+        const PtyRun run =
+            RunShell("/bin/dash", {{"orblis-test-prompt> ", "EXIT\r"}},
+                     {{"ENV", (home_ / ".shrc").string()}, {"TMPDIR", tmpdir.string()}});
+        EXPECT_FALSE(run.TimedOut) << run.Output;
+        EXPECT_EQ(run.Status, 0) << run.Output;
+        EXPECT_TRUE(run.Output.ends_with("back in orblis\r\n")) << run.Output;
+        EXPECT_FALSE(fs::exists(dir_ / "missing"));
+    }
 }
 
 struct ShellCase {

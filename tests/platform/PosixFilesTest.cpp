@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/PosixFiles.h"
+#include "tests/fixtures/PlantedFiles.h"
 #include "tests/fixtures/TempDir.h"
 #include "tests/fixtures/TestNames.h"
 
@@ -184,36 +185,125 @@ TEST_F(PosixFilesTest, FilesInAReadOnlyDirectoryCannotBeMade) {
     std::filesystem::permissions(dir_.Path(), std::filesystem::perms::owner_all);
 }
 
-TEST_F(PosixFilesTest, WriteToAFullDeviceIsAnError) {
-    auto file = files_.CreateTextFile("/dev/full");
-    EXPECT_EQ(ErrorOf([&] { file->WriteLine("A"); }),
-              "cannot write /dev/full: No space left on device");
-}
-
-// A file size limit stands in for a full disk: the write that crosses it is
-// cut short, and the line must not stay half-written.
-TEST_F(PosixFilesTest, ALineThatDoesNotFitIsTakenBackWhole) {
-    WriteFile(dir_ / "kelvar.lst", "L1\r\n");
+// A file size limit of 10 bytes stands in for a full disk while action runs;
+// the error text it throws.
+std::string ErrorWithTenBytes(const std::function<void()>& action) {
     struct rlimit before;
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    if (::getrlimit(RLIMIT_FSIZE, &before) != 0) return "no limit";
     struct sigaction ignore {};
     struct sigaction previous {};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGXFSZ, &ignore, &previous);
-    std::string error;
-    {
-        auto file = files_.AppendTextFile("kelvar.lst");
-        struct rlimit limit = before;
-        limit.rlim_cur = 10;
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-        file->WriteLine("ok");  // up to byte 8
-        error = ErrorOf([&] { file->WriteLine("too long"); });
-        ::setrlimit(RLIMIT_FSIZE, &before);
+    struct rlimit limit = before;
+    limit.rlim_cur = 10;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::string error = "no error";
+    try {
+        action();
+    } catch (const PlatformError& e) {
+        error = e.what();
     }
+    ::setrlimit(RLIMIT_FSIZE, &before);
     ::sigaction(SIGXFSZ, &previous, nullptr);
+    return error;
+}
+
+// The write that crosses the limit is cut short, and the line must not stay
+// half-written.
+TEST_F(PosixFilesTest, ALineThatDoesNotFitIsTakenBackWhole) {
+    WriteFile(dir_ / "kelvar.lst", "L1\r\n");
+    auto file = files_.AppendTextFile("kelvar.lst");
+    const std::string error = ErrorWithTenBytes([&] {
+        file->WriteLine("ok");  // up to byte 8
+        file->WriteLine("too long");
+    });
     EXPECT_EQ(error, "cannot write kelvar.lst: File too large");
     EXPECT_EQ(ReadFile(dir_ / "kelvar.lst"), "L1\r\nok\r\n");
 }
+
+// A job file that cannot be written whole never takes the name: the one before
+// stays, and the new one goes.
+TEST_F(PosixFilesTest, AJobFileThatDoesNotFitLeavesTheOneBefore) {
+    WriteFile(dir_ / "orblis$.tmp", " 1   32808   4096  orblis$.dat\r\n");
+    const std::string error = ErrorWithTenBytes([&] {
+        auto file = files_.CreateTextFile("orblis$.tmp");
+        file->WriteLine(" 1   40960   2048  orblis$.dat");
+        file->Close();
+    });
+    EXPECT_EQ(error, "cannot write orblis$.tmp: File too large");
+    EXPECT_EQ(ReadFile(dir_ / "orblis$.tmp"), " 1   32808   4096  orblis$.dat\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+namespace fs = std::filesystem;
+using orblis::testing::PlantedKind;
+
+class PlantedWorkFiles : public PosixFilesTest, public ::testing::WithParamInterface<PlantedKind> {
+protected:
+    void SetUp() override {
+        PosixFilesTest::SetUp();
+        outside_ = dir_.MakeDir("outside");
+        orblis::testing::WriteUserFile(outside_);
+        // A FIFO opened to wait for a writer would end the test here.
+        ::alarm(20);
+    }
+    void TearDown() override {
+        ::alarm(0);
+        PosixFilesTest::TearDown();
+    }
+
+    // Plants the case's thing under name; false (the case skipped) when the
+    // system does not let it be made.
+    bool Plant(const std::string& name) { return GetParam().Plant(dir_ / name, outside_); }
+
+    fs::path outside_;
+};
+
+// The job file is written anew and takes the name, replacing the thing there
+// as such; only a directory cannot be replaced so.
+TEST_P(PlantedWorkFiles, TheJobFileReplacesWhatStandsUnderItsName) {
+    if (!Plant("orblis$.tmp")) GTEST_SKIP() << "cannot make " << GetParam().Label;
+    const bool directory = GetParam().Refusal.starts_with("a directory");
+    const std::string error = ErrorOf([&] {
+        auto file = files_.CreateTextFile("orblis$.tmp");
+        file->WriteLine(" 1   32808   4096  orblis$.dat");
+        file->Close();
+    });
+    EXPECT_EQ(error, directory ? "cannot create orblis$.tmp: Is a directory" : "no error");
+    if (!directory) {
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir_ / "orblis$.tmp")));
+        EXPECT_EQ(ReadFile(dir_ / "orblis$.tmp"), " 1   32808   4096  orblis$.dat\r\n");
+        EXPECT_EQ(fs::hard_link_count(dir_ / "orblis$.tmp"), 1u);
+    }
+    EXPECT_TRUE(orblis::testing::OutsideUntouched(outside_));
+    for (const auto& entry : fs::directory_iterator(dir_.Path())) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+    }
+}
+
+TEST_P(PlantedWorkFiles, TheDumpIsNotReadFromIt) {
+    if (!Plant("orblis$.dat")) GTEST_SKIP() << "cannot make " << GetParam().Label;
+    const auto kind = fs::symlink_status(dir_ / "orblis$.dat").type();
+    EXPECT_EQ(ErrorOf([&] { files_.OpenDataFile("orblis$.dat"); }),
+              "cannot read orblis$.dat: " + GetParam().Refusal);
+    EXPECT_EQ(fs::symlink_status(dir_ / "orblis$.dat").type(), kind) << "left as it was";
+    EXPECT_TRUE(orblis::testing::OutsideUntouched(outside_));
+}
+
+TEST_P(PlantedWorkFiles, TheListIsNotWrittenIntoIt) {
+    if (!Plant("kelvar.lst")) GTEST_SKIP() << "cannot make " << GetParam().Label;
+    const auto kind = fs::symlink_status(dir_ / "kelvar.lst").type();
+    EXPECT_EQ(ErrorOf([&] { files_.AppendTextFile("kelvar.lst"); }),
+              "cannot write kelvar.lst: " + GetParam().Refusal);
+    EXPECT_EQ(fs::symlink_status(dir_ / "kelvar.lst").type(), kind) << "left as it was";
+    EXPECT_TRUE(orblis::testing::OutsideUntouched(outside_));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PlantedWorkFiles,
+                         ::testing::ValuesIn(orblis::testing::PlantedKinds()),
+                         orblis::testing::PrintedName());
 
 }  // namespace
 }  // namespace orblis::platform

@@ -68,6 +68,9 @@ TEST(ParseJobFile, ReadsTheLinesItIsGiven) {
         {"the ends of int64",
          " 1   9223372036854775807  -9223372036854775808  A\r\n",
          {{1, Max, Min, "A"}}},
+        {"a line of the longest length, and its CR",
+         " 1   0   1  " + std::string(MaxJobLineBytes - 12, 'L') + "\r\n",
+         {{1, 0, 1, std::string(MaxJobLineBytes - 12, 'L')}}},
     };
     for (const auto& c : cases) {
         try {
@@ -84,6 +87,7 @@ TEST(ParseJobFile, NamesTheFileAndTheLineOfAMalformedLine) {
         const char* what;
         std::string text;
         int line;
+        bool overlong = false;
     } cases[] = {
         {"an empty line", " 1   0   1  A\r\n\r\n 1   0   1  B\r\n", 2},
         {"no separator after the count", " 1   0   1\r\n", 1},
@@ -103,6 +107,12 @@ TEST(ParseJobFile, NamesTheFileAndTheLineOfAMalformedLine) {
         {"the third of three", " 1   0   1  A\r\n 1   0   1  B\n 1   0   1\r\n", 3},
         {"a malformed line before 0x1A", " 1   0   1  A\r\nbad\x1A", 2},
         {"a NUL inside a number", " 1   0\0   1  A\r\n"s, 1},
+        {"a line one byte too long",
+         " 1   0   1  A\r\n 1   0   1  " + std::string(MaxJobLineBytes - 11, 'L') + "\r\n", 2,
+         true},
+        {"a line too long without its line end", std::string(3 * MaxJobLineBytes, ' '), 1, true},
+        {"leading zeros past the bound", " 1   " + std::string(MaxJobLineBytes, '0') + "1   1  A",
+         1, true},
     };
     for (const auto& c : cases) {
         try {
@@ -110,34 +120,56 @@ TEST(ParseJobFile, NamesTheFileAndTheLineOfAMalformedLine) {
             ADD_FAILURE() << c.what << ": no error";
         } catch (const JobFileError& error) {
             EXPECT_EQ(std::string(error.what()),
-                      "orblis$.tmp: line " + std::to_string(c.line) + ": malformed job line")
+                      "orblis$.tmp: line " + std::to_string(c.line) + ": malformed job line" +
+                          (c.overlong ? " (longer than 65536 bytes)" : ""))
                 << c.what;
         }
     }
 }
 
-TEST(ReadJobFile, ReadsAFileAndNamesOneThatCannotBeRead) {
+// Lines of every length up to the longest, read from a file in pieces: each
+// read ends somewhere in a line, and a CR LF falls across one now and then.
+TEST(JobFileReader, ReadsAFileLineByLineAndAgainFromTheStart) {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "kelvar-jobfile-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     const std::filesystem::path dir = pattern;
     const std::string path = (dir / "kelvar.lst").string();
+    std::vector<JobLine> expected;
+    std::string text;
+    for (size_t length = 1; text.size() < 5 * MaxJobLineBytes; length = length * 3 + 7) {
+        const JobLine line{1, int64_t(length) * 2048, int64_t(length),
+                           std::string(std::min(length, MaxJobLineBytes - 40), 'N')};
+        text += " 1   " + std::to_string(line.Start) + "   " + std::to_string(line.Count) + "  " +
+                line.Target + (length % 2 ? "\r\n" : "\n");
+        expected.push_back(line);
+        if (length > MaxJobLineBytes) length = 1;
+    }
     {
         std::ofstream out(path, std::ios::binary);
-        out << " 1   34816   1234  A.TXT;1\r\n 1   0   3  B;1\r\n\x1A";
+        out << text << "\x1A and whatever follows";
     }
-    EXPECT_EQ(ReadJobFile(path),
-              (std::vector<JobLine>{{1, 34816, 1234, "A.TXT;1"}, {1, 0, 3, "B;1"}}));
+    JobFileReader reader(path);
+    ASSERT_TRUE(reader.CheckEveryLine());
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<JobLine> lines;
+        for (JobLine line; reader.Next(line);) {
+            lines.push_back(line);
+            EXPECT_EQ(reader.LineNumber(), int64_t(lines.size()));
+        }
+        EXPECT_EQ(lines, expected) << "pass " << pass;
+        reader.Rewind();
+    }
 
     const std::string missing = (dir / "orblis$.tmp").string();
     try {
-        ReadJobFile(missing);
+        JobFileReader refused(missing);
         ADD_FAILURE() << "no error for a missing file";
     } catch (const JobFileError& error) {
         EXPECT_EQ(std::string(error.what()), missing + ": No such file or directory");
     }
     try {
-        ReadJobFile(dir.string());
+        JobFileReader refused(dir.string());
         ADD_FAILURE() << "no error for a directory";
     } catch (const JobFileError& error) {
         EXPECT_EQ(std::string(error.what()), dir.string() + ": Is a directory");

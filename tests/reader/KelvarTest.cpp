@@ -169,7 +169,7 @@ TEST_F(Kelvar, RefusesUnsafeNamesAndGoesOnWithTheOtherLines) {
              JobLineText(0, 10, "..;1") + JobLineText(0, 10, ";1") +
              JobLineText(0, 10, "/tmp/abs") + JobLineText(0, 10, "A\0B"s) +
              JobLineText(0, 10, "\x1B[31m/x") + JobLineText(0, 10, "") +
-             JobLineText(100, 200, "LAST;1"));
+             JobLineText(0, 10, ".bashrc;1") + JobLineText(100, 200, "LAST;1"));
 
     const Outcome outcome = RunJob(disc);
     EXPECT_EQ(outcome.status, 1);
@@ -180,7 +180,8 @@ TEST_F(Kelvar, RefusesUnsafeNamesAndGoesOnWithTheOtherLines) {
               "kelvar: /tmp/abs: unsafe file name\n"
               "kelvar: A\\x00B: unsafe file name\n"
               "kelvar: \\x1B[31m/x: unsafe file name\n"
-              "kelvar: (empty name): unsafe file name\n");
+              "kelvar: (empty name): unsafe file name\n"
+              "kelvar: .bashrc;1: unsafe file name\n");
     EXPECT_TRUE(SameBytes(ReadAll(work_ / "FIRST"), bytes.substr(0, 100)));
     EXPECT_TRUE(SameBytes(ReadAll(work_ / "LAST"), bytes.substr(100, 200)));
     EXPECT_EQ(Names(work_), (std::set<std::string>{"orblis$.tmp", "FIRST", "LAST"}));
@@ -259,9 +260,10 @@ TEST_F(Kelvar, JoinsTheLinesOfAFileRecordedInSeveralExtents) {
         JobLineText(8192, 10, "SPLIT.BIN;1") +
         // A range that begins inside a block continues to the next block.
         JobLineText(100, 2048, "ODD.BIN;1") + JobLineText(4096, 5, "ODD.BIN;1") +
-        // Lines that do not continue each other write the file each in turn,
-        // so the last is left: a gap, a first line of no whole number of
-        // blocks, the same file listed twice.
+        // Lines that do not continue each other are files of their own, and
+        // the later one of the name is refused: after a gap, after a first
+        // line of no whole number of blocks. The same file listed twice is
+        // written twice.
         JobLineText(0, 2048, "GAP.BIN;1") + JobLineText(4096, 100, "GAP.BIN;1") +
         JobLineText(0, 1000, "PART.BIN;1") + JobLineText(2048, 100, "PART.BIN;1") +
         JobLineText(0, 4096, "TWICE.BIN;1") + JobLineText(0, 4096, "TWICE.BIN;1") +
@@ -278,15 +280,18 @@ TEST_F(Kelvar, JoinsTheLinesOfAFileRecordedInSeveralExtents) {
     const Outcome outcome = RunJob(disc);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err,
+              "kelvar: GAP.BIN;1: would replace GAP.BIN, written by line 6\n"
+              "kelvar: PART.BIN;1: would replace PART.BIN, written by line 8\n"
+              "kelvar: APART.BIN;1: would replace APART.BIN, written by line 12\n"
               "kelvar: OVER.BIN;1: range past the end of the disc\n"
               "kelvar: ../ESCAPE;1: unsafe file name\n");
     const std::map<std::string, std::string> expected = {
         {"SPLIT.BIN", bytes.substr(2048, 6154)},
         {"ODD.BIN", bytes.substr(100, 2048) + bytes.substr(4096, 5)},
-        {"GAP.BIN", bytes.substr(4096, 100)},
-        {"PART.BIN", bytes.substr(2048, 100)},
+        {"GAP.BIN", bytes.substr(0, 2048)},
+        {"PART.BIN", bytes.substr(0, 1000)},
         {"TWICE.BIN", bytes.substr(0, 4096)},
-        {"APART.BIN", bytes.substr(2048, 2048)},
+        {"APART.BIN", bytes.substr(0, 2048)},
         {"X", bytes.substr(0, 1)},
         {"OVER.BIN", "old"},
         {"orblis$.dat", bytes.substr(2048, 2048)},

@@ -39,21 +39,5 @@ TEST(RunJobsTest, ALineContinuesTheOneBeforeWhereThatEndsInAWholeBlock) {
     for (const auto& c : cases) EXPECT_EQ(Continues(c.previous, c.next), c.continues) << c.why;
 }
 
-TEST(RunJobsTest, SplitsTheLinesIntoOneRunPerTarget) {
-    const std::vector<JobLine> lines = {
-        {1, 0, 2048, "A;1"}, {1, 2048, 2048, "A;1"}, {1, 4096, 5, "A;1"},    {1, 6144, 2048, "A;1"},
-        {1, 0, 2048, "B;1"}, {1, 0, 1, "C;1"},       {1, 2048, 2048, "B;1"}, {1, 4096, 1, "B;1"},
-    };
-    std::vector<std::pair<size_t, size_t>> runs;
-    for (const auto run : SplitByTarget(lines)) {
-        runs.push_back({static_cast<size_t>(run.data() - lines.data()), run.size()});
-    }
-    // A's fourth line follows a last extent of 5 bytes, which ends no block.
-    const std::vector<std::pair<size_t, size_t>> expected = {
-        {0, 3}, {3, 1}, {4, 1}, {5, 1}, {6, 2}};
-    EXPECT_EQ(runs, expected);
-    EXPECT_TRUE(SplitByTarget({}).empty());
-}
-
 }  // namespace
 }  // namespace kelvar

@@ -46,6 +46,13 @@ TEST(SafeName, MakesAFileNameOfTheCurrentDirectory) {
         {"..", std::nullopt},
         {"..;1", std::nullopt},
         {"...", std::nullopt},  // one trailing dot dropped leaves ".."
+        // Hidden files: the user's shell and programs read such names at start.
+        {".bashrc;1", std::nullopt},
+        {".profile", std::nullopt},
+        {".ssh", std::nullopt},
+        {".kelvar-1-0", std::nullopt},  // the reader's own temporary files
+        {"..TXT;1", std::nullopt},
+        {"A.bashrc;1", "A.bashrc"},
         {"a/b", std::nullopt},
         {"../x", std::nullopt},
         {"/etc/passwd", std::nullopt},
