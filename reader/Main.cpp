@@ -15,6 +15,7 @@
 #include "reader/Disc.h"
 #include "reader/JobFile.h"
 #include "reader/MessageText.h"
+#include "reader/RecordIndex.h"
 #include "reader/RunJobs.h"
 #include "reader/SafeName.h"
 #include "reader/TargetFile.h"
@@ -98,9 +99,11 @@ int RunJobFile(const std::string& path) {
         return StatusFailedLine;
     }
     int status = 0;
+    kelvar::RecordIndex records(*disc, lines);
     for (const auto target : kelvar::SplitByTarget(lines)) {
         try {
-            kelvar::RunTarget(*disc, target);
+            const bool copy = target.front().Target != kelvar::DumpFileName;
+            kelvar::RunTarget(*disc, target, copy ? records.Find(target) : kelvar::RecordedFile{});
         } catch (const std::exception& error) {
             Report(kelvar::MessageName(target.front().Target) + ": " + error.what());
             status = StatusFailedLine;

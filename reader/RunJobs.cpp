@@ -4,8 +4,10 @@
 
 #include "reader/CopyRange.h"
 #include "reader/LineError.h"
+#include "reader/RecordedName.h"
 #include "reader/SafeName.h"
 #include "reader/TargetFile.h"
+#include "reader/Zisofs.h"
 
 namespace kelvar {
 namespace {
@@ -62,14 +64,24 @@ std::vector<std::span<const JobLine>> SplitByTarget(std::span<const JobLine> lin
     return targets;
 }
 
-void RunTarget(Disc& disc, std::span<const JobLine> lines) {
+void RunTarget(Disc& disc, std::span<const JobLine> lines, const RecordedFile& recorded) {
     const std::string& target = lines.front().Target;
     const bool dump = target == DumpFileName;
     std::string name = target;
-    if (!dump) {
+    if (recorded.Name) {
+        if (!IsUsableName(*recorded.Name)) throw LineError("unsafe file name");
+        name = *recorded.Name;
+    } else if (!dump) {
         auto safe = SafeName(target);
         if (!safe) throw LineError("unsafe file name");
         name = std::move(*safe);
+    }
+    if (recorded.Compressed) {
+        TargetFile file(name, true);
+        CopyZisofs(disc, *recorded.Compressed, file.Fd());
+        if (recorded.Modified) file.SetModificationTime(*recorded.Modified);
+        file.Commit();
+        return;
     }
     bool dumpPastEnd = false;
     std::vector<Range> ranges;
@@ -83,6 +95,7 @@ void RunTarget(Disc& disc, std::span<const JobLine> lines) {
         CopyRange(disc, range.Start, range.Count, file.Fd(), at);
         at += range.Count;
     }
+    if (recorded.Modified) file.SetModificationTime(*recorded.Modified);
     file.Commit();
     if (dumpPastEnd) throw LineError("range past the end of the disc");
 }

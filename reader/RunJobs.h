@@ -7,6 +7,7 @@
 
 #include "reader/Disc.h"
 #include "reader/JobFile.h"
+#include "reader/RecordIndex.h"
 
 namespace kelvar {
 
@@ -29,6 +30,11 @@ std::vector<std::span<const JobLine>> SplitByTarget(std::span<const JobLine> lin
 // before the line fails. Throws LineError or DiscError with the reason the
 // target failed; an existing file of its name is then left as it was (the dump
 // file excepted, as just said).
-void RunTarget(Disc& disc, std::span<const JobLine> lines);
+//
+// What the target's directory record says (RecordIndex) comes on top: the
+// copy is made under the recorded long name (refused as an unsafe file name
+// when it is none for the current directory, see IsUsableName), decompressed
+// from its zisofs form, and given the recording time as its modification time.
+void RunTarget(Disc& disc, std::span<const JobLine> lines, const RecordedFile& recorded = {});
 
 }  // namespace kelvar
