@@ -196,23 +196,31 @@ std::optional<RecordedFile> RecordIndex::Match(uint32_t extent,
             recorded.Name = Utf8Of(name);
             return recorded;
         }
-        // The identifier as it stands is the name orblis shows without
-        // --long-names; the copy then keeps the name it has always had.
-        if (shown == file.Identifier) return recorded;
+        bool rockRidge = false;
         if (file.RockRidgeName) {
             const std::string& name = *file.RockRidgeName;
             const auto characters = Utf8Characters(name);
             // A name that is no UTF-8 is shown as the bytes it is.
-            if (characters ? ShownAs(*characters, shown) : shown == name) {
+            rockRidge = characters ? ShownAs(*characters, shown) : shown == name;
+            if (rockRidge) {
                 recorded.Name = characters ? name : ShiftJisToUtf8(name).value_or(name);
+                // Only with --long-names does orblis ask for a zisofs file by
+                // its name at its real size.
                 if (file.Zisofs && target.size() == 1 &&
                     static_cast<uint64_t>(first.Count) == file.Zisofs->RealSize) {
                     recorded.Compressed =
                         ZisofsFile{uint64_t{extent} * BlockBytes, file.Size, *file.Zisofs};
+                    return recorded;
                 }
-                return recorded;
             }
         }
+        // The identifier as it stands is the name orblis shows without
+        // --long-names; the copy then keeps the name it has always had.
+        if (shown == file.Identifier) {
+            recorded.Name.reset();
+            return recorded;
+        }
+        if (rockRidge) return recorded;
         const auto characters = Utf8Characters(file.Identifier);
         if (characters && !IsAscii(*characters) && ShownAs(*characters, shown)) {
             std::u32string name = WithoutVersion(*characters);

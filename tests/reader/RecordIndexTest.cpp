@@ -73,6 +73,8 @@ std::string RockRidgeDisc() {
                 .Add(Record("E3.;1", 0xFFFFFFF0, 0, 0, Recorded, WithEntries(NmEntry("e3"))))
                 .Add(Record("Z.TXT;1", 33, 50, 0, Recorded,
                             WithEntries(NmEntry("z.txt") + ZfEntry(240000))))
+                .Add(Record("same.txt", 36, 50, 0, Recorded,
+                            WithEntries(NmEntry("same.txt") + ZfEntry(1000))))
                 .Add(Record("NIHONGO.TXT;1", 34, 3, 0, Recorded, AtTokyo))
                 .Add(Record("caf\xC3\xA9.txt", 35, 3, 0, Recorded, AtTokyo))
                 .Add(DirectoryRecord("SUB", 21, 2048)));
@@ -130,13 +132,16 @@ TEST(RecordIndexTest, FindsEachFileByItsFirstBlockAndTheNameOrblisShows) {
          RecordedTime,
          false,
          "by its identifier: as it is stored"},
+        {Line(36 * 2048, 1000, "same.txt"), "same.txt", RecordedTime, true,
+         "a zisofs file whose identifier is its name, at its real size"},
+        {Line(36 * 2048, 50, "same.txt"), {}, RecordedTime, false, "and at its stored size"},
         {Line(34 * 2048, 3, "\x93\xFA\x96\x7B\x8C\xEA.txt"), "日本語.txt", RecordedTime, false,
          "a Joliet name, without its version"},
         {Line(35 * 2048, 3, "caf\xFF.txt"), "café.txt", RecordedTime, false,
          "an identifier in UTF-8"},
         {Line(30 * 2048, 5, "other.txt"), {}, {}, false, "a name of no record there"},
         {Line(30 * 2048 + 1, 5, "readme.txt"), {}, {}, false, "not the start of a block"},
-        {Line(36 * 2048, 5, "readme.txt"), {}, {}, false, "no record at that block"},
+        {Line(37 * 2048, 5, "readme.txt"), {}, {}, false, "no record at that block"},
     };
     std::vector<JobLine> lines;
     for (const auto& c : cases) lines.push_back(c.line);
@@ -147,9 +152,9 @@ TEST(RecordIndexTest, FindsEachFileByItsFirstBlockAndTheNameOrblisShows) {
         EXPECT_EQ(SecondsOf(found), c.time) << c.why;
         EXPECT_EQ(found.Compressed.has_value(), c.compressed) << c.why;
         if (found.Compressed) {
-            EXPECT_EQ(found.Compressed->Start, 33u * 2048) << c.why;
+            EXPECT_EQ(found.Compressed->Start, uint64_t(c.line.Start)) << c.why;
             EXPECT_EQ(found.Compressed->StoredSize, 50u) << c.why;
-            EXPECT_EQ(found.Compressed->Entry.RealSize, 240000u) << c.why;
+            EXPECT_EQ(found.Compressed->Entry.RealSize, uint64_t(c.line.Count)) << c.why;
         }
     }
 }
