@@ -243,6 +243,29 @@ TEST(LongNamesTest, WithNeitherTreeUtf8IdentifiersAreDecodedAndTheOthersShownAsR
                                          Shiryo, "SUB\\"}));
 }
 
+TEST(LongNamesTest, ADirectoryOfMoreRecordsThanRowsGetsTheNamesOfTheRowsItShows) {
+    // 5000 records over many blocks: each of the 4096 rows gets the name of
+    // its own record.
+    constexpr int Files = 5000;
+    DirectoryBuilder root;
+    root.Add(RockRidgeSelf(20, 0, SpEntry(0))).Add(RockRidgeParent(20, 0, {}));
+    for (int i = 1; i <= Files; ++i) {
+        root.Add(NamedFile("F" + std::to_string(i) + ".;1", 30, uint32_t(i),
+                           NmEntry("file number " + std::to_string(i))));
+    }
+    const uint32_t size = root.Blocks() * 2048;
+    ImageBuilder image;
+    image.Root(20, size).Directory(20, root);
+    LongNamesRig rig(image.Build());
+    const BrowserState& state = rig.Program.State;
+    ASSERT_EQ(state.EntryCount, EntryTableRows);
+    for (int row = 3; row <= EntryTableRows; ++row) {
+        ASSERT_EQ(rig.Program.Table[row].EntryName, "file number " + std::to_string(row - 2));
+        ASSERT_EQ(rig.Program.Table[row].EntrySize, uint32_t(row - 2));
+    }
+    EXPECT_EQ(state.FileCount, EntryTableRows - 2);
+}
+
 TEST(LongNamesTest, HostileSystemUseAreasCostNoMoreThanAFewJobs) {
     // Thirty names continued in CE areas 100 blocks apart, one whose areas
     // lead to each other for ever, one whose area would run out of its block,
