@@ -46,28 +46,27 @@ bool IsAscii(std::string_view text) {
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// The dump file's bytes from the start, read as far as they are asked for;
-// bytes past its end read as zero.
+// The dump file's bytes, read through a window of a few blocks that moves
+// with what is asked for; bytes past its end read as zero.
 class DumpBytes {
 public:
     explicit DumpBytes(Program& program) : file_(program.Disk.OpenDataFile(DumpFileName)) {}
     ~DumpBytes() { file_->Close(); }
 
-    // The count bytes from offset.
+    // The count bytes from offset (offset >= 0).
     Bytes At(int64_t offset, size_t count) {
-        const size_t end = size_t(offset) + count;
-        while (!ended_ && bytes_.size() < end) {
-            constexpr size_t Chunk = 16 * BlockBytes;
-            const size_t had = bytes_.size();
-            bytes_.resize(had + Chunk);
-            const size_t real = file_->Read(had, bytes_.data() + had, Chunk);
-            bytes_.resize(had + real);
-            ended_ = real < Chunk;
+        const uint64_t from = uint64_t(offset);
+        if (from < start_ || from + count > start_ + window_.size()) {
+            // From the block that holds offset, far enough for count.
+            start_ = from / BlockBytes * BlockBytes;
+            window_.assign(std::max<size_t>(WindowBytes, size_t(from - start_) + count), '\0');
+            real_ = file_->Read(start_, window_.data(), window_.size());
         }
         Bytes out(count, '\0');
-        if (size_t(offset) < bytes_.size()) {
-            const size_t have = std::min(count, bytes_.size() - size_t(offset));
-            out.replace(0, have, bytes_, size_t(offset), have);
+        const size_t at = size_t(from - start_);
+        if (at < real_) {
+            const size_t have = std::min(count, real_ - at);
+            out.replace(0, have, window_, at, have);
         }
         return out;
     }
@@ -75,13 +74,15 @@ public:
     // Whether the file ends at or before offset.
     bool EndsBy(int64_t offset) {
         At(offset, 1);
-        return size_t(offset) >= bytes_.size();
+        return uint64_t(offset) >= start_ + real_;
     }
 
 private:
+    static constexpr size_t WindowBytes = 16 * BlockBytes;
     std::unique_ptr<DataFile> file_;
-    Bytes bytes_;
-    bool ended_ = false;
+    uint64_t start_ = 0;
+    Bytes window_;
+    size_t real_ = 0;  // bytes of the window that came from the file
 };
 
 // The records of rows 1 to EntryCount, found as DecodeDirectory walks the

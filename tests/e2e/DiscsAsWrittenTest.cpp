@@ -5,8 +5,8 @@
 // compared with the file put in: its name, its bytes and its modification
 // time.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
