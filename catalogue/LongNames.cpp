@@ -35,12 +35,6 @@ constexpr uint32_t MaxSpanBlocks = 16;
 // The names of the directory under which relocated directories lie.
 constexpr std::string_view RelocationNames[] = {"RR_MOVED", "rr_moved"};
 
-uint32_t Le32(std::string_view bytes, size_t at) {
-    uint32_t value = 0;
-    for (size_t i = 4; i-- > 0;) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-}
-
 bool IsAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(),
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -278,9 +272,9 @@ void NoteJolietRoot(Program& program) {
             continue;
         }
         names.HasJoliet = true;
-        names.JolietExtent = Le32(record, RecordExtent);
+        names.JolietExtent = Le32At(record, RecordExtent);
         names.JolietBlocks =
-            int32_t((uint64_t(Le32(record, RecordSize)) + BlockBytes - 1) / BlockBytes);
+            int32_t((uint64_t(Le32At(record, RecordSize)) + BlockBytes - 1) / BlockBytes);
         return;
     }
 }
@@ -350,7 +344,7 @@ int64_t DirectoryLengthToDump(Program& program, uint32_t extent, int64_t size) {
     DumpBytes dump(program);
     const Bytes self = dump.At(0, MinRecord);
     if (static_cast<unsigned char>(self[0]) >= MinRecord && IdentifierOf(self) == Bytes(1, '\0')) {
-        return Le32(self, RecordSize);
+        return Le32At(self, RecordSize);
     }
     return BlockBytes;
 }

@@ -10,12 +10,6 @@ constexpr uint8_t NameContinues = 1;
 constexpr uint8_t NameCurrent = 2;
 constexpr uint8_t NameParent = 4;
 
-uint32_t Le32(std::string_view bytes, size_t at) {
-    uint32_t value = 0;
-    for (size_t i = 4; i-- > 0;) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-}
-
 void ReadName(std::string_view data, RockRidgeEntries& entries) {
     if (data.empty()) return;
     // A name is one NM entry and those its CONTINUE flag brings; an NM entry
@@ -47,15 +41,15 @@ void ReadRockRidge(std::string_view area, RockRidgeEntries& entries) {
         } else if (signature == "NM") {
             ReadName(data, entries);
         } else if (signature == "CE" && data.size() >= 24) {
-            entries.Next = ContinuationArea{Le32(data, 0), Le32(data, 8), Le32(data, 16)};
+            entries.Next = ContinuationArea{Le32At(data, 0), Le32At(data, 8), Le32At(data, 16)};
         } else if (signature == "RE") {
             entries.Relocated = true;
         } else if (signature == "CL" && data.size() >= 8) {
-            entries.ChildLink = Le32(data, 0);
+            entries.ChildLink = Le32At(data, 0);
         } else if (signature == "PL" && data.size() >= 8) {
-            entries.ParentLink = Le32(data, 0);
+            entries.ParentLink = Le32At(data, 0);
         } else if (signature == "ZF" && data.size() >= 12 && data.substr(0, 2) == "pz") {
-            entries.RealSize = Le32(data, 4);
+            entries.RealSize = Le32At(data, 4);
         }
     }
 }

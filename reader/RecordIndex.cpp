@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "reader/ByteFields.h"
 #include "reader/RecordedName.h"
 #include "reader/RecordingTime.h"
 #include "reader/SafeName.h"
@@ -19,12 +20,6 @@ constexpr size_t MinRecord = 34;
 constexpr uint8_t FlagDirectory = 2;
 // CE areas followed from one record: a chain that goes on longer loops.
 constexpr int MaxContinuations = 8;
-
-uint32_t Le32(std::string_view bytes, size_t at) {
-    uint32_t value = 0;
-    for (size_t i = 4; i-- > 0;) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
-    return value;
-}
 
 bool HasVersion(std::string_view name) {
     const size_t semicolon = name.rfind(';');
@@ -86,7 +81,7 @@ void RecordIndex::Start() {
         const auto descriptor = ReadBytes(*block * BlockBytes, BlockBytes);
         if (!descriptor || descriptor->size() < RootRecord + MinRecord) return;
         const std::string_view record = std::string_view(*descriptor).substr(RootRecord);
-        tree.Pending.push_back({Le32(record, 2), Le32(record, 10)});
+        tree.Pending.push_back({Le32At(record, 2), Le32At(record, 10)});
         tree.Present = true;
     };
     queueRoot(primary_, set.PrimaryBlock);
@@ -141,9 +136,9 @@ void RecordIndex::IndexDirectory(Tree& tree, const std::string& bytes, bool root
             }
             continue;
         }
-        const uint32_t extent = Le32(record, 2);
+        const uint32_t extent = Le32At(record, 2);
         if (static_cast<uint8_t>(record[25]) & FlagDirectory) {
-            tree.Pending.push_back({extent, Le32(record, 10)});
+            tree.Pending.push_back({extent, Le32At(record, 10)});
         } else if (wanted_.count(extent) != 0) {
             IndexFile(tree, record, extent);
         }
@@ -170,7 +165,7 @@ void RecordIndex::IndexFile(Tree& tree, std::string_view record, uint32_t extent
                  std::string(record.substr(RecordHeader, static_cast<uint8_t>(record[32]))),
                  std::nullopt,
                  {},
-                 Le32(record, 10),
+                 Le32At(record, 10),
                  std::nullopt};
     std::memcpy(file.Stamp, record.data() + 18, sizeof file.Stamp);
     if (tree.Kind == TreeKind::Primary && tree.RockRidge) {

@@ -1,5 +1,7 @@
 #include "reader/SystemUse.h"
 
+#include "reader/ByteFields.h"
+
 namespace kelvar {
 namespace {
 
@@ -8,12 +10,6 @@ constexpr uint8_t NameContinues = 1;
 constexpr uint8_t NameCurrent = 2;
 constexpr uint8_t NameParent = 4;
 constexpr size_t RecordName = 33;
-
-uint32_t Le32(std::string_view bytes, size_t at) {
-    uint32_t value = 0;
-    for (size_t i = 4; i-- > 0;) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
-    return value;
-}
 
 void ReadName(std::string_view data, SystemUseEntries& entries) {
     if (data.empty()) return;
@@ -48,10 +44,10 @@ void ReadSystemUse(std::string_view area, SystemUseEntries& entries) {
         } else if (signature == "CE" && data.size() >= 24) {
             // Each of the three is recorded both-endian; the little-endian
             // copy is read.
-            entries.Next = Continuation{Le32(data, 0), Le32(data, 8), Le32(data, 16)};
+            entries.Next = Continuation{Le32At(data, 0), Le32At(data, 8), Le32At(data, 16)};
         } else if (signature == "ZF" && data.size() >= 12 && data.substr(0, 2) == "pz") {
             entries.Zisofs = ZisofsEntry{static_cast<uint8_t>(data[2]),
-                                         static_cast<uint8_t>(data[3]), Le32(data, 4)};
+                                         static_cast<uint8_t>(data[3]), Le32At(data, 4)};
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "reader/ByteFields.h"
 #include "reader/LineError.h"
 
 namespace kelvar {
@@ -19,12 +20,6 @@ constexpr uint8_t MinBlockLog = 15;
 constexpr uint8_t MaxBlockLog = 17;
 
 LineError Damaged(const std::string& what) { return LineError("damaged zisofs data: " + what); }
-
-uint32_t Le32(std::string_view bytes, size_t at) {
-    uint32_t value = 0;
-    for (size_t i = 4; i-- > 0;) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
-    return value;
-}
 
 // count bytes of the data from offset; the caller has checked that they lie
 // within its stored size.
@@ -63,7 +58,7 @@ void CopyZisofs(Disc& disc, const ZisofsFile& file, int fd) {
     if (std::string_view(header).substr(0, Magic.size()) != Magic) {
         throw Damaged("no zisofs header");
     }
-    if (Le32(header, 8) != entry.RealSize) throw Damaged("the header and the ZF entry differ");
+    if (Le32At(header, 8) != entry.RealSize) throw Damaged("the header and the ZF entry differ");
 
     const uint64_t blockSize = uint64_t{1} << entry.BlockLog;
     const uint64_t blocks = (uint64_t{entry.RealSize} + blockSize - 1) / blockSize;
@@ -74,8 +69,8 @@ void CopyZisofs(Disc& disc, const ZisofsFile& file, int fd) {
     const uLong longestBlock = compressBound(static_cast<uLong>(blockSize));
     std::vector<Bytef> out(blockSize);
     for (uint64_t i = 0; i < blocks; ++i) {
-        const uint32_t from = Le32(table, static_cast<size_t>(i * 4));
-        const uint32_t to = Le32(table, static_cast<size_t>(i * 4 + 4));
+        const uint32_t from = Le32At(table, static_cast<size_t>(i * 4));
+        const uint32_t to = Le32At(table, static_cast<size_t>(i * 4 + 4));
         if (to < from || to > file.StoredSize || from < tableAt + tableBytes) {
             throw Damaged("block pointer " + std::to_string(i + 1) + " is out of place");
         }

@@ -27,6 +27,7 @@
 #include "reader/RecordIndex.h"
 #include "reader/RecordedName.h"
 #include "reader/Zisofs.h"
+#include "tests/reader/MemoryDisc.h"
 
 namespace {
 
@@ -42,24 +43,6 @@ const std::string Names[8] = {"readme.txt",
                               "caf\xFF.txt",
                               "",
                               "in.txt"};
-
-class MemoryDisc : public kelvar::Disc {
-public:
-    MemoryDisc(const uint8_t* data, size_t size)
-        : bytes_(reinterpret_cast<const char*>(data), size) {}
-    uint64_t Size() const override { return bytes_.size(); }
-    size_t Read(uint64_t offset, char* buffer, size_t count) override {
-        if (offset >= bytes_.size()) return 0;
-        count = static_cast<size_t>(std::min<uint64_t>(count, bytes_.size() - offset));
-        read += count;
-        bytes_.copy(buffer, count, static_cast<size_t>(offset));
-        return count;
-    }
-    uint64_t read = 0;
-
-private:
-    std::string bytes_;
-};
 
 // Decompresses into a file of memory; checks its size when that succeeds.
 void Decompress(kelvar::Disc& disc, const kelvar::ZisofsFile& file) {
@@ -92,14 +75,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         lines.push_back({1, int64_t(block) * 2048, int64_t(entry[4] >> 3) * 1000, name});
     }
 
-    MemoryDisc disc(data, size);
+    kelvar::testing::MemoryDisc disc(std::string(reinterpret_cast<const char*>(data), size));
     const kelvar::RecordIndex::Limits limits{1 << 20, 8 << 20, 4096};
     kelvar::RecordIndex index(disc, lines, limits);
     std::vector<kelvar::RecordedFile> found;
     for (const kelvar::JobLine& line : lines) found.push_back(index.Find(std::span(&line, 1)));
     // Descriptors, directories and CE areas, all within the limits.
     Check(index.DirectoriesRead() <= 2 * limits.Directories);
-    Check(disc.read <= limits.TotalBytes);
+    Check(disc.bytesRead <= limits.TotalBytes);
     for (const kelvar::RecordedFile& file : found) {
         if (file.Name) kelvar::IsUsableName(*file.Name);
         if (file.Compressed) Decompress(disc, *file.Compressed);

@@ -11,30 +11,14 @@
 #include "reader/RecordIndex.h"
 #include "tests/fixtures/IsoBuilder.h"
 #include "tests/fixtures/RockRidge.h"
+#include "tests/reader/MemoryDisc.h"
 
 namespace kelvar {
 namespace {
 
 using namespace orblis::testing;
+using kelvar::testing::MemoryDisc;
 using namespace std::string_literals;
-
-// A disc held in memory that counts the bytes read off it.
-class MemoryDisc : public Disc {
-public:
-    explicit MemoryDisc(std::string bytes) : bytes_(std::move(bytes)) {}
-    uint64_t Size() const override { return bytes_.size(); }
-    size_t Read(uint64_t offset, char* buffer, size_t count) override {
-        if (offset >= bytes_.size()) return 0;
-        count = std::min<size_t>(count, bytes_.size() - offset);
-        bytesRead += count;
-        bytes_.copy(buffer, count, offset);
-        return count;
-    }
-    uint64_t bytesRead = 0;
-
-private:
-    std::string bytes_;
-};
 
 JobLine Line(int64_t start, int64_t count, const std::string& target) {
     return JobLine{1, start, count, target};

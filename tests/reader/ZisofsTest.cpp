@@ -17,6 +17,7 @@
 #include "tests/fixtures/TempDir.h"
 #include "tests/reader/Bytes.h"
 #include "tests/reader/KelvarRun.h"
+#include "tests/reader/MemoryDisc.h"
 
 namespace kelvar {
 namespace {
@@ -24,23 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 using namespace kelvar::testing;
-
-class MemoryDisc : public Disc {
-public:
-    explicit MemoryDisc(std::string bytes) : bytes_(std::move(bytes)) {}
-    uint64_t Size() const override { return bytes_.size(); }
-    size_t Read(uint64_t offset, char* buffer, size_t count) override {
-        if (offset >= bytes_.size()) return 0;
-        count = std::min<size_t>(count, bytes_.size() - offset);
-        readEnd = std::max<uint64_t>(readEnd, offset + count);
-        bytes_.copy(buffer, count, offset);
-        return count;
-    }
-    uint64_t readEnd = 0;
-
-private:
-    std::string bytes_;
-};
 
 std::string Le32Text(uint32_t value) {
     return {char(value & 0xFF), char(value >> 8 & 0xFF), char(value >> 16 & 0xFF),
