@@ -247,6 +247,45 @@ TEST_P(DiscsAsWrittenTest, TheListingAndEveryCopyAreAsTheFilesPutIn) {
     CheckCopies(later);
 }
 
+// The option and the environment variable ask for long names; without
+// either, or with another value, the identifiers are shown.
+using LongNamesOptionTest = OrblisRun;
+
+TEST_F(LongNamesOptionTest, TheOptionOrOrblisNamesLongAskForLongNames) {
+    WriteFile(tree / "Mixed Case.txt", "x");
+    ASSERT_EQ(RunShell("genisoimage -quiet -R -o '" + image.string() + "' '" + tree.string() +
+                       "' 2>/dev/null")
+                  .Status,
+              0);
+    const struct {
+        std::vector<std::string> arguments;
+        const char* names;  // ORBLIS_NAMES, unset when null
+        const char* shown;
+    } cases[] = {
+        {{"--long-names"}, nullptr, "Mixed Case.txt"},
+        {{}, "long", "Mixed Case.txt"},
+        {{"--long-names"}, "short", "Mixed Case.txt"},
+        {{}, "LONG", "MIXED_CA.TXT;1"},
+        {{}, nullptr, "MIXED_CA.TXT;1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        SessionOptions options;
+        options.Argv = {ORBLIS_BINARY};
+        options.Argv.insert(options.Argv.end(), c.arguments.begin(), c.arguments.end());
+        options.Argv.push_back(image.string());
+        options.WorkingDirectory = work;
+        options.Unset = {"KELVAR_DISC", "ORBLIS_NAMES"};
+        if (c.names != nullptr) options.Environment["ORBLIS_NAMES"] = c.names;
+        ScreenSession session(options);
+        ASSERT_TRUE(WaitForBrowsingScreen(session)) << session.Dump();
+        EXPECT_EQ(session.Text(9, 4, 3 + int(std::string(c.shown).size())), c.shown)
+            << session.Dump();
+        session.SendKeys("q");
+        ASSERT_TRUE(session.WaitExit().has_value());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Images, DiscsAsWrittenTest, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<ImageCase>& info) {
                              std::string name;
