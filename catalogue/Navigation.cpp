@@ -1,6 +1,7 @@
 #include "catalogue/Navigation.h"
 
 #include "catalogue/Jobs.h"
+#include "catalogue/LongNames.h"
 #include "catalogue/StartUp.h"
 #include "model/ShiftJis.h"
 #include "screen/Frame.h"
@@ -37,7 +38,7 @@ void CutPathToParent(Bytes& path) {
 void LoadDirectoryOf(Program& program, const DirEntry& entry) {
     // Copied first: the load rebuilds the row.
     const uint32_t dirExtent = entry.EntryExtent;
-    const int64_t dirLength = entry.EntrySize;
+    const int64_t dirLength = DirectoryLengthToDump(program, dirExtent, entry.EntrySize);
     const Bytes failure = RequestDirectoryDump(program, dirExtent, dirLength);
     CheckForcedStop(program);
     LoadListing(program, dirLength, failure);

@@ -4,6 +4,7 @@
 // platform. Handlers are functions of a Program&; they read and write its state
 // directly, as globals that live for the whole run.
 
+#include "catalogue/LongNameState.h"
 #include "model/BrowserState.h"
 #include "model/Platform.h"
 #include "screen/Console.h"
@@ -33,6 +34,12 @@ struct Program {
     CommandInterpreter& Interpreter;
     Keyboard& Keys;
     ForcedStopHandler ForcedStop;
+
+    // Set for --long-names: the listing shows the names the disc's authors
+    // gave (Rock Ridge, else Joliet), turned into Shift-JIS by this encoding.
+    // Without it the identifiers are shown as recorded.
+    TextEncoding* LongNames = nullptr;
+    LongNameState Names;
 
     // Set once the quit sequence has begun: no forced stop interrupts it.
     bool Ending = false;

@@ -6,6 +6,7 @@
 
 #include "catalogue/DirectoryRecords.h"
 #include "catalogue/Jobs.h"
+#include "catalogue/LongNames.h"
 #include "model/Texts.h"
 #include "screen/EntryList.h"
 
@@ -34,7 +35,7 @@ void StartUp(Program& program) {
 void OpenDisc(Program& program) {
     BrowserState& state = program.State;
     // The first job that fails is the one the user is told of.
-    Bytes failure = RequestDump(program, VolumeDumpStart, VolumeDumpLength);
+    Bytes failure = RequestDump(program, VolumeDumpStart, VolumeDumpLengthOf(program));
     CheckForcedStop(program);
 
     std::array<unsigned char, VolumeDumpLength> dump{};
@@ -50,10 +51,12 @@ void OpenDisc(Program& program) {
         root = RootLocationOf(dump.data());
         file->Close();
     }
+    if (program.LongNames) NoteJolietRoot(program);
     CheckForcedStop(program);
 
     const Bytes rootFailure = RequestRootDump(program, root.Extent, root.Blocks);
     if (failure.empty()) failure = rootFailure;
+    if (program.LongNames) root = ChooseNameTree(program, root, failure);
     CheckForcedStop(program);
     LoadListing(program, int64_t(root.Blocks) * BlockBytes, failure);
 }
@@ -64,6 +67,7 @@ void LoadListing(Program& program, int64_t dirLength, std::string_view readerFai
     state.FileCount = 0;
     state.EntryCount = 0;
     const int64_t records = DecodeDirectory(program, dirLength);
+    if (program.LongNames) ShowLongNames(program, dirLength);
     CheckForcedStop(program);
 
     state.PageCount = (state.EntryCount + PageRows - 1) / PageRows;

@@ -80,6 +80,18 @@ public:
     virtual Bytes RunInteractive() = 0;
 };
 
+// The Shift-JIS form of text that a disc records in Unicode (Rock Ridge and
+// Joliet names), for the screen and the job lines.
+class TextEncoding {
+public:
+    virtual ~TextEncoding() = default;
+    // utf8 as Shift-JIS (the CP932 table): a character that CP932 lacks, and
+    // a malformed sequence, become the screen's placeholder (the geta mark
+    // 0x81 0xAC for a wide character, else the byte 0xFF, which the screen
+    // draws as its narrow placeholder).
+    virtual Bytes ShiftJisOfUtf8(std::string_view utf8) = 0;
+};
+
 class Keyboard {
 public:
     virtual ~Keyboard() = default;

@@ -21,6 +21,7 @@
 #include "platform/DirectoryLock.h"
 #include "platform/EscapedText.h"
 #include "platform/PosixFiles.h"
+#include "platform/ShiftJisEncoding.h"
 #include "platform/Signals.h"
 #include "platform/Terminal.h"
 #include "platform/TerminalKeyboard.h"
@@ -33,7 +34,7 @@ namespace {
 constexpr std::string_view Version = "orblis " ORBLIS_VERSION;
 // The keys are those of the README's table, with the same names.
 constexpr std::string_view Usage =
-    "usage: orblis [IMAGE]\n"
+    "usage: orblis [--long-names] [IMAGE]\n"
     "       orblis --help | --version\n"
     "\n"
     "Browses the directory tree of an ISO 9660 CD-ROM and copies files off it.\n"
@@ -42,6 +43,8 @@ constexpr std::string_view Usage =
     "with the reader and then set as KELVAR_DISC for it; without IMAGE the\n"
     "reader takes KELVAR_DISC as found, else /dev/cdrom.\n"
     "\n"
+    "  --long-names   the names the disc's authors gave: Rock Ridge, else Joliet\n"
+    "                 (also ORBLIS_NAMES=long); copies get them too\n"
     "  -h, --help     show this text\n"
     "  -V, --version  show the version\n"
     "  --             the end of the options: an IMAGE that begins with - follows\n"
@@ -118,7 +121,7 @@ std::optional<std::string> CheckImage(const std::string& image) {
 
 // Takes the terminal and runs the program until it ends; gives the terminal
 // back on every way out. Returns the exit status.
-int Browse() {
+int Browse(bool longNames) {
     InstallSignalHandlers();
 
     // The console first: the terminal mirrors it, and the program draws into
@@ -129,6 +132,8 @@ int Browse() {
     TerminalKeyboard keyboard(terminal);
     PosixFiles files;
     Program program(screen, files, interpreter, keyboard, ForcedStop);
+    CodePageEncoding encoding;
+    if (longNames) program.LongNames = &encoding;
     screen.SetStepHook([&program] { CheckForcedStop(program); });
 
     try {
@@ -153,8 +158,14 @@ int Main(int argc, char** argv) {
     std::optional<std::string> image;
     std::optional<std::string> extra;  // a second IMAGE: refused once every option is seen
     bool optionsEnd = false;
+    const char* names = getenv("ORBLIS_NAMES");
+    bool longNames = names != nullptr && std::string_view(names) == "long";
     for (int i = 1; i < argc; ++i) {
         std::string_view argument = argv[i];
+        if (!optionsEnd && argument == "--long-names") {
+            longNames = true;
+            continue;
+        }
         if (!optionsEnd && (argument == "--help" || argument == "-h")) {
             Say(stdout, Usage);
             return 0;
@@ -202,7 +213,7 @@ int Main(int argc, char** argv) {
         return ExitBadTerminal;
     }
     try {
-        return Browse();
+        return Browse(longNames);
     } catch (const std::exception& e) {
         // Before the terminal was taken (the signal set-up).
         SayError(e.what());

@@ -30,41 +30,6 @@ size_t MalformedLength(std::string_view text, size_t pos) {
 
 }  // namespace
 
-Utf8Character DecodeUtf8(std::string_view text) {
-    if (text.empty()) return {0, 0};
-    const auto lead = static_cast<unsigned char>(text[0]);
-    if (lead < 0x80) return {1, lead};
-    int length = 0;
-    char32_t character = 0;
-    // The second byte's range rules out overlong forms, surrogates and values
-    // past U+10FFFF.
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        character = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        character = lead & 0x0F;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        character = lead & 0x07;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return {-1, 0};
-    }
-    for (int i = 1; i < length; ++i) {
-        if (static_cast<size_t>(i) >= text.size()) return {0, 0};
-        const auto next = static_cast<unsigned char>(text[i]);
-        if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) return {-1, 0};
-        character = character << 6 | (next & 0x3F);
-    }
-    return {length, character};
-}
-
 std::string EncodeShiftJis(char32_t character) {
     if (character < 0x80) return std::string(1, static_cast<char>(character));
     if (character == 0xA5) return "\x5C";

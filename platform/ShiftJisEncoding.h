@@ -7,22 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "model/Platform.h"
+#include "model/Utf8.h"
+
 namespace orblis::platform {
 
 // The CP932 bytes of one character: ASCII and the half-width katakana
 // U+FF61-U+FF9F as one byte, the yen sign as 0x5C, every other character that
 // CP932 holds as its bytes. Empty when CP932 has no form for it.
 std::string EncodeShiftJis(char32_t character);
-
-// One UTF-8 character at the start of text: its length and value. The length
-// is 0 when text ends inside the character (or is empty), -1 when the first
-// byte begins no valid UTF-8 (overlong forms, surrogates and values past
-// U+10FFFF are not).
-struct Utf8Character {
-    int Length;
-    char32_t Character;
-};
-Utf8Character DecodeUtf8(std::string_view text);
 
 // What stands for a character that CP932 does not hold, so that the screen
 // shows it with the placeholder it shows for a disc's bytes of no character
@@ -36,5 +29,11 @@ inline constexpr std::string_view NarrowMissingCharacter = "\xFF";
 // hold becomes WideMissingCharacter or NarrowMissingCharacter by its width on
 // the terminal, and a malformed sequence NarrowMissingCharacter.
 std::string Utf8ToShiftJis(std::string_view text);
+
+// The names of a disc in Shift-JIS for the screen, through Utf8ToShiftJis.
+class CodePageEncoding : public TextEncoding {
+public:
+    Bytes ShiftJisOfUtf8(std::string_view utf8) override { return Utf8ToShiftJis(utf8); }
+};
 
 }  // namespace orblis::platform

@@ -12,6 +12,14 @@
 
 namespace kelvar {
 
+// The little-endian 32-bit value at bytes[at] to bytes[at + 3], which the
+// caller has made sure lie within bytes.
+inline uint32_t Le32At(std::string_view bytes, size_t at) {
+    uint32_t value = 0;
+    for (size_t i = 4; i-- > 0;) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+    return value;
+}
+
 class ByteFields {
 public:
     // bytes must outlive the ByteFields; errors begin with "<image>: <what>".

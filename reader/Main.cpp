@@ -16,6 +16,7 @@
 #include "reader/Disc.h"
 #include "reader/JobFile.h"
 #include "reader/MessageText.h"
+#include "reader/RecordIndex.h"
 #include "reader/RunJobs.h"
 #include "reader/SafeName.h"
 #include "reader/TargetFile.h"
@@ -39,6 +40,9 @@ constexpr char Usage[] =
     "START and COUNT in bytes; a byte 0x1A ends the file. A list file such as\n"
     "kelvar.lst has the same form. NAME loses its version suffix (;1) and a\n"
     "trailing dot, and Shift-JIS becomes UTF-8; orblis$.dat is written as named.\n"
+    "A copy gets the recording time of the file's directory record, found by\n"
+    "START and NAME; named as orblis --long-names shows it, it gets the name\n"
+    "the disc's author gave, and a zisofs file is decompressed.\n"
     "\n"
     "The disc is the image or device named by the environment variable\n"
     "KELVAR_DISC, else /dev/cdrom: a plain image (.iso) or device, or raw\n"
@@ -85,10 +89,19 @@ int Check() {
 
 int RunJobFile(const std::string& path) {
     std::optional<kelvar::JobFileReader> jobs;
+    kelvar::WantedExtents wanted;
     try {
         jobs.emplace(path);
-        // A malformed line anywhere means that no line is carried out.
-        if (!jobs->CheckEveryLine()) return 0;
+        // A malformed line anywhere means that no line is carried out. The
+        // check notes which files the copies will look up on the disc.
+        bool any = false;
+        kelvar::TargetRuns runs(*jobs);
+        for (kelvar::TargetRun run; runs.Next(run);) {
+            any = true;
+            wanted.Add(run.Lines.front());
+        }
+        jobs->Rewind();
+        if (!any) return 0;
     } catch (const kelvar::JobFileError& error) {
         Report(error.what());
         return StatusUsage;
@@ -103,16 +116,19 @@ int RunJobFile(const std::string& path) {
     }
     int status = 0;
     try {
+        kelvar::RecordIndex records(*disc, std::move(wanted));
         kelvar::TargetRuns runs(*jobs);
         kelvar::WrittenTargets written;
         for (kelvar::TargetRun run; runs.Next(run);) {
             try {
                 const std::string& target = run.Lines.front().Target;
-                std::optional<std::string> copy;
-                if (target != kelvar::DumpFileName) copy = kelvar::SafeName(target);
-                if (copy) written.Check(*copy, run);
-                kelvar::RunTarget(*disc, run.Lines);
-                if (copy) written.Wrote(*copy, run);
+                const bool copy = target != kelvar::DumpFileName;
+                const kelvar::RecordedFile recorded =
+                    copy ? records.Find(run.Lines) : kelvar::RecordedFile{};
+                const std::string name = kelvar::TargetName(target, recorded);
+                if (copy) written.Check(name, run);
+                kelvar::RunTarget(*disc, run.Lines, name, recorded);
+                if (copy) written.Wrote(name, run);
             } catch (const std::exception& error) {
                 Report(kelvar::MessageName(run.Lines.front().Target) + ": " + error.what());
                 status = StatusFailedLine;

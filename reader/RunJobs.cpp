@@ -6,8 +6,10 @@
 #include "reader/CopyRange.h"
 #include "reader/KeptFiles.h"
 #include "reader/LineError.h"
+#include "reader/RecordedName.h"
 #include "reader/SafeName.h"
 #include "reader/TargetFile.h"
+#include "reader/Zisofs.h"
 
 namespace kelvar {
 namespace {
@@ -52,16 +54,28 @@ bool Continues(const JobLine& previous, const JobLine& next) {
     return next.Start >= 0 && next.Count >= 0 && static_cast<uint64_t>(next.Start) == rounded;
 }
 
-void RunTarget(Disc& disc, std::span<const JobLine> lines) {
-    const std::string& target = lines.front().Target;
-    const bool dump = target == DumpFileName;
-    std::string name = target;
-    if (!dump) {
-        auto safe = SafeName(target);
-        if (!safe) throw LineError("unsafe file name");
-        name = std::move(*safe);
+std::string TargetName(const std::string& target, const RecordedFile& recorded) {
+    if (recorded.Name) {
+        if (!IsUsableName(*recorded.Name)) throw LineError("unsafe file name");
+        return *recorded.Name;
     }
+    if (target == DumpFileName) return target;
+    auto safe = SafeName(target);
+    if (!safe) throw LineError("unsafe file name");
+    return std::move(*safe);
+}
+
+void RunTarget(Disc& disc, std::span<const JobLine> lines, const std::string& name,
+               const RecordedFile& recorded) {
+    const bool dump = lines.front().Target == DumpFileName;
     if (const auto why = WhyKept(name)) throw LineError(*why);
+    if (recorded.Compressed) {
+        TargetFile file(name, true);
+        CopyZisofs(disc, *recorded.Compressed, file.Fd());
+        if (recorded.Modified) file.SetModificationTime(*recorded.Modified);
+        file.Commit();
+        return;
+    }
     bool dumpPastEnd = false;
     std::vector<Range> ranges;
     for (const JobLine& line : lines)
@@ -74,8 +88,13 @@ void RunTarget(Disc& disc, std::span<const JobLine> lines) {
         CopyRange(disc, range.Start, range.Count, file.Fd(), at);
         at += range.Count;
     }
+    if (recorded.Modified) file.SetModificationTime(*recorded.Modified);
     file.Commit();
     if (dumpPastEnd) throw LineError("range past the end of the disc");
+}
+
+void RunTarget(Disc& disc, std::span<const JobLine> lines) {
+    RunTarget(disc, lines, TargetName(lines.front().Target, {}), {});
 }
 
 }  // namespace kelvar

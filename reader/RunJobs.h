@@ -3,9 +3,11 @@
 // Carrying out job lines against the disc.
 
 #include <span>
+#include <string>
 
 #include "reader/Disc.h"
 #include "reader/JobFile.h"
+#include "reader/RecordIndex.h"
 
 namespace kelvar {
 
@@ -15,16 +17,28 @@ namespace kelvar {
 // previous ended, rounded up to a whole block.
 bool Continues(const JobLine& previous, const JobLine& next);
 
-// Reads the ranges of the lines of one target (a run of TargetRuns) in
-// order and writes them, one after the other, to the target: the dump file
-// under its own name, any other target under its SafeName in the current
-// directory, written atomically (TargetFile). A line of no bytes makes an empty
-// file wherever its range would begin. Every other range must lie on the disc;
-// the dump file alone is still written with the part of its range that does,
-// before the line fails. A target that would replace a file the run reads
+// The name a target is written under in the current directory: the dump file
+// under its own name; a copy under the long name its record gives
+// (RecordIndex), else under its SafeName. Throws LineError "unsafe file name"
+// for a name that is none for the current directory (IsUsableName).
+std::string TargetName(const std::string& target, const RecordedFile& recorded);
+
+// Reads the ranges of the lines of one target (a run of TargetRuns) in order
+// and writes them, one after the other, to name (TargetName), written
+// atomically (TargetFile). A line of no bytes makes an empty file wherever
+// its range would begin. Every other range must lie on the disc; the dump
+// file alone is still written with the part of its range that does, before
+// the line fails. A target that would replace a file the run reads
 // (KeptFiles) is refused. Throws LineError or DiscError with the reason the
-// target failed; an existing file of its name is then left as it was (the dump
-// file excepted, as just said).
+// target failed; an existing file of its name is then left as it was (the
+// dump file excepted, as just said).
+//
+// What the target's directory record says comes on top: the copy is
+// decompressed from its zisofs form and given the recording time as its
+// modification time.
+void RunTarget(Disc& disc, std::span<const JobLine> lines, const std::string& name,
+               const RecordedFile& recorded);
+// The same without a record: under the target's own name.
 void RunTarget(Disc& disc, std::span<const JobLine> lines);
 
 }  // namespace kelvar

@@ -25,6 +25,11 @@ struct DescriptorSet {
     uint64_t Blocks = 0;   // descriptors read in a row, the terminator included
     bool Primary = false;  // a primary volume descriptor among them
     bool Udf = false;      // a UDF NSR descriptor among them
+    // Where the first primary volume descriptor lies, and the first
+    // supplementary one of Joliet (an escape sequence %/@, %/C or %/E at byte
+    // 88, which names UCS-2 of level 1, 2 or 3).
+    std::optional<uint64_t> PrimaryBlock;
+    std::optional<uint64_t> JolietBlock;
 };
 
 // Walks the descriptors from block first: up to and including the set

@@ -98,7 +98,7 @@ TEST(Help, OrblisListsEveryKeyOfTheReadmesTable) {
         const RunResult help = RunProgram(argv);
         EXPECT_EQ(help.Status, 0);
         EXPECT_EQ(help.Err, "");
-        ASSERT_TRUE(help.Out.starts_with("usage: orblis [IMAGE]\n")) << help.Out;
+        ASSERT_TRUE(help.Out.starts_with("usage: orblis [--long-names] [IMAGE]\n")) << help.Out;
         const std::vector<std::string> columns = HelpKeyColumns(help.Out);
         std::vector<std::string> missing;
         for (const std::string& key : keys) {

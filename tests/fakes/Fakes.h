@@ -148,6 +148,17 @@ private:
 // first line that is not a JobLine ending in CR LF, or 0 when all are.
 int ParseJobFile(std::string_view text, std::vector<ReaderJob>& jobs);
 
+// Shift-JIS for the names of a disc, from a small table: ASCII, and the
+// characters of 日本語のファイル名 and 資料; every other character is one CP932
+// is taken to lack, shown as the placeholder the screen would take (the geta
+// mark for a character from U+1F000 on, else 0xFF), and a malformed sequence
+// as 0xFF. Counts its calls.
+class FakeEncoding : public TextEncoding {
+public:
+    Bytes ShiftJisOfUtf8(std::string_view utf8) override;
+    int Calls = 0;
+};
+
 // A keyboard that hands out queued key texts.
 //
 // ReadKey pops the next key and makes its shift flag the one ShiftHeld

@@ -17,6 +17,7 @@
 
 #include "tests/fixtures/IsoBuilder.h"
 #include "tests/fixtures/RealImages.h"
+#include "tests/fixtures/RockRidge.h"
 #include "tests/fixtures/TempDir.h"
 
 namespace {
@@ -57,12 +58,13 @@ enum Key : unsigned char {
     Shifted = 0x80,
 };
 
-// At most 15 keys: the count is the low four bits of the last byte, and bit
-// 4 makes the reader fail after start-up.
-Bytes WithKeys(Bytes image, const std::vector<unsigned char>& keys, bool readerFails = false) {
+// At most 15 keys: the count is the low four bits of the last byte, bit 4
+// makes the reader fail after start-up, and bit 5 asks for long names.
+Bytes WithKeys(Bytes image, const std::vector<unsigned char>& keys, bool readerFails = false,
+               bool longNames = false) {
     if (keys.size() > 15) throw std::logic_error("a key script holds at most 15 keys");
     for (unsigned char key : keys) image += char(key);
-    image += char(keys.size() | (readerFails ? 0x10 : 0));
+    image += char(keys.size() | (readerFails ? 0x10 : 0) | (longNames ? 0x20 : 0));
     return image;
 }
 
@@ -203,6 +205,52 @@ Bytes XorrisoImage() {
     return WithKeys(bytes, {Down, Down, Return, Down, Down, Return, Bs, Bs, F3, LetterQ});
 }
 
+// Rock Ridge names, one continued in a CE area, a relocated directory with
+// its CL, RE and PL entries, a zisofs file, and a Joliet tree beside them,
+// browsed with long names.
+Bytes RockRidge() {
+    ImageBuilder image;
+    image.VolumeIdentifier("ROCKRIDGE").Root(20, 2048);
+    image.Block(17, JolietDescriptor(25, 2048)).Block18(TerminatorDescriptor());
+    const auto with = [](const Bytes& entries) {
+        RecordOptions options;
+        options.SystemUse = entries;
+        return options;
+    };
+    image.Block(24, NmEntry("_continued.txt") + ZfEntry(70000));
+    image.Directory(
+        20, DirectoryBuilder()
+                .Add(Record(Bytes(1, '\0'), 20, 2048, IsoDirectory, DefaultStamp, with(SpEntry(0))))
+                .Add(ParentRecord(20, 2048))
+                .Add(Record("README.TXT;1", 26, 5, 0, DefaultStamp, with(NmEntry("readme.txt"))))
+                .Add(Record("JA.TXT;1", 26, 5, 0, DefaultStamp, with(NmEntry("日本語.txt"))))
+                .Add(Record("LONG.TXT;1", 26, 30, 0, DefaultStamp,
+                            with(NmEntry("long", NameContinues) + CeEntry(24, 0, 30))))
+                .Add(Record("A", 21, 0, 0, DefaultStamp, with(NmEntry("a") + ClEntry(22))))
+                .Add(Record("RR_MOVED", 23, 2048, IsoDirectory, DefaultStamp,
+                            with(NmEntry("rr_moved")))));
+    image.Directory(
+        22,
+        DirectoryBuilder()
+            .Add(SelfRecord(22, 2048))
+            .Add(Record(Bytes(1, '\1'), 23, 2048, IsoDirectory, DefaultStamp, with(PlEntry(20))))
+            .Add(Record("IN.TXT;1", 26, 5, 0, DefaultStamp, with(NmEntry("in.txt")))));
+    image.Directory(23, DirectoryBuilder()
+                            .Add(SelfRecord(23, 2048))
+                            .Add(ParentRecord(20, 2048))
+                            .Add(Record("A", 22, 2048, IsoDirectory, DefaultStamp,
+                                        with(NmEntry("a") + ReEntry()))));
+    image.Directory(25, DirectoryBuilder()
+                            .Add(SelfRecord(25, 2048))
+                            .Add(ParentRecord(25, 2048))
+                            .Add(Record(Ucs2(U"ReadMe.txt;1"), 26, 5)));
+    image.Block(26, "hello");
+    return WithKeys(
+        image.Build(),
+        {Down, Down, Tab, LetterC, LetterO, Down, Down, Down, Return, Down, Down, LetterC, Bs, Yen},
+        false, true);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -220,6 +268,7 @@ int main(int argc, char** argv) {
         WriteFile(dir / "many-files", ManyFiles());
         WriteFile(dir / "path-table-root", PathTableRoot());
         WriteFile(dir / "xorriso", XorrisoImage());
+        WriteFile(dir / "rock-ridge", RockRidge());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "fuzz_disc_seeds: %s\n", e.what());
         return 1;

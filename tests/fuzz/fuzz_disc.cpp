@@ -6,7 +6,8 @@
 //   last byte        the number of keys, 0 to 15 (its low four bits); with
 //                    bit 4 set, every reader run after start-up fails, with
 //                    the image's first 80 bytes (the unused system area) as
-//                    the error line it writes
+//                    the error line it writes; with bit 5 set, the names are
+//                    the long ones (Rock Ridge, Joliet) of --long-names
 //   the bytes before one key each, from the first to the last: the low five
 //                    bits pick a key of KeyScript, bit 7 holds SHIFT
 //
@@ -204,6 +205,7 @@ struct Run {
     orblis::testing::FakeKeyboard Keys;
     orblis::Program Program{Screen, Files, Reader, Keys, orblis::ForcedStop};
     Console Frame;
+    orblis::testing::FakeEncoding Encoding;
 };
 
 // Puts the cursor on entry index as the cursor keys would leave it.
@@ -276,6 +278,7 @@ void PlanReaderFailures(Run& run, const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Run run(Bytes(reinterpret_cast<const char*>(data), size));
     PlanReaderFailures(run, data, size);
+    if (size > 0 && (data[size - 1] & 0x20) != 0) run.Program.LongNames = &run.Encoding;
     try {
         orblis::StartUp(run.Program);
         run.CheckAll();

@@ -1,9 +1,11 @@
 // The real kelvar binary, run in a directory of its own against images made
 // here: real ISO 9660 images from xorriso, and plain files of chosen bytes.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -311,6 +313,11 @@ TEST_F(Kelvar, CopiesAFileOfSeveralExtentsFromARealImageWholeAndKeepsItsHoles) {
     fs::create_directories(tree);
     orblis::testing::WriteHugeFileTree(tree);
     const fs::path huge = tree / "HUGE.BIN";
+    // The copies take the records' recording times: those of the files put in.
+    const timespec hugeTime[2] = {{981173106, 0}, {981173106, 0}};
+    const timespec afterTime[2] = {{981176706, 0}, {981176706, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, huge.c_str(), hugeTime, 0), 0);
+    ASSERT_EQ(utimensat(AT_FDCWD, (tree / "A.TXT").c_str(), afterTime, 0), 0);
     const fs::path image = root_ / "level3.iso";
     orblis::testing::MakeLevel3Iso(tree, image);
 
@@ -336,7 +343,10 @@ TEST_F(Kelvar, CopiesAFileOfSeveralExtentsFromARealImageWholeAndKeepsItsHoles) {
     ASSERT_EQ(stat((work_ / "HUGE.BIN").c_str(), &status), 0);
     EXPECT_LT(static_cast<uint64_t>(status.st_blocks) * 512, uint64_t{16} << 20)
         << "the holes were written out";
+    EXPECT_EQ(status.st_mtim.tv_sec, 981173106);
     EXPECT_EQ(ReadAll(work_ / "A.TXT"), "after");
+    ASSERT_EQ(stat((work_ / "A.TXT").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mtim.tv_sec, 981176706);
 }
 
 TEST_F(Kelvar, WritesThePartOfADumpThatLiesOnTheDisc) {

@@ -1,0 +1,390 @@
+#include "catalogue/LongNames.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalogue/Jobs.h"
+#include "catalogue/SystemUse.h"
+#include "model/Utf8.h"
+
+namespace orblis {
+
+namespace {
+
+// Offsets within a directory record and a volume descriptor.
+constexpr size_t RecordExtent = 2;
+constexpr size_t RecordSize = 10;
+constexpr size_t RecordFlags = 25;
+constexpr size_t RecordNameLength = 32;
+constexpr size_t RecordName = 33;
+constexpr size_t MinRecord = 34;
+constexpr unsigned char RecordFlagDirectory = 2;
+constexpr size_t DescriptorRoot = 156;
+constexpr size_t DescriptorEscapes = 88;
+constexpr int64_t DumpOfBlock16 = 16 * BlockBytes - VolumeDumpStart;  // -40
+
+// CE areas: the rounds of areas that lead to further areas, the dump jobs
+// for them in one listing, and the blocks one job takes in.
+constexpr int MaxContinuationRounds = 8;
+constexpr int MaxContinuationDumps = 8;
+constexpr uint32_t MaxSpanBlocks = 16;
+
+// The names of the directory under which relocated directories lie.
+constexpr std::string_view RelocationNames[] = {"RR_MOVED", "rr_moved"};
+
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The dump file's bytes, read through a window of a few blocks that moves
+// with what is asked for; bytes past its end read as zero.
+class DumpBytes {
+public:
+    explicit DumpBytes(Program& program) : file_(program.Disk.OpenDataFile(DumpFileName)) {}
+    ~DumpBytes() { file_->Close(); }
+
+    // The count bytes from offset (offset >= 0).
+    Bytes At(int64_t offset, size_t count) {
+        const uint64_t from = uint64_t(offset);
+        if (from < start_ || from + count > start_ + window_.size()) {
+            // From the block that holds offset, far enough for count.
+            start_ = from / BlockBytes * BlockBytes;
+            window_.assign(std::max<size_t>(WindowBytes, size_t(from - start_) + count), '\0');
+            real_ = file_->Read(start_, window_.data(), window_.size());
+        }
+        Bytes out(count, '\0');
+        const size_t at = size_t(from - start_);
+        if (at < real_) {
+            const size_t have = std::min(count, real_ - at);
+            out.replace(0, have, window_, at, have);
+        }
+        return out;
+    }
+
+    // Whether the file ends at or before offset.
+    bool EndsBy(int64_t offset) {
+        At(offset, 1);
+        return uint64_t(offset) >= start_ + real_;
+    }
+
+private:
+    static constexpr size_t WindowBytes = 16 * BlockBytes;
+    std::unique_ptr<DataFile> file_;
+    uint64_t start_ = 0;
+    Bytes window_;
+    size_t real_ = 0;  // bytes of the window that came from the file
+};
+
+// The records of rows 1 to EntryCount, found as DecodeDirectory walks the
+// dump: a length byte of 0 ends the records of a block, and the walk stops
+// where the file ends.
+std::vector<Bytes> RecordsOfRows(Program& program, int64_t dirLength) {
+    std::vector<Bytes> records;
+    DumpBytes dump(program);
+    int64_t position = 0;
+    while (position < dirLength && int(records.size()) < program.State.EntryCount) {
+        const auto length = static_cast<unsigned char>(dump.At(position, 1)[0]);
+        if (length == 0) {
+            const int64_t block = position / BlockBytes * BlockBytes;
+            if (dump.EndsBy(block)) break;
+            position = block + BlockBytes;
+            continue;
+        }
+        // A record may claim more bytes than the identifier it holds, or its
+        // identifier run past its length byte: both are read as
+        // DecodeDirectory reads them, within 33 + 255 bytes.
+        records.push_back(dump.At(position, std::max<size_t>(length, RecordName + 255)));
+        records.back().resize(std::max<size_t>(
+            length, RecordName + static_cast<unsigned char>(records.back()[RecordNameLength])));
+        position += length;
+    }
+    return records;
+}
+
+std::string_view IdentifierOf(std::string_view record) {
+    return record.substr(RecordName, static_cast<unsigned char>(record[RecordNameLength]));
+}
+
+// The system use area of a record: within its length byte only.
+std::string_view AreaOf(std::string_view record, uint8_t skip) {
+    const auto length = static_cast<unsigned char>(record[0]);
+    return SystemUseArea(record.substr(0, length), skip);
+}
+
+// Reads the CE areas that the entries of the rows lead to, with dump jobs.
+void FollowContinuations(Program& program, std::vector<RockRidgeEntries>& entries) {
+    int dumps = 0;
+    for (int round = 0; round < MaxContinuationRounds; ++round) {
+        std::vector<uint32_t> blocks;
+        for (RockRidgeEntries& entry : entries) {
+            if (!entry.Next) continue;
+            const ContinuationArea area = *entry.Next;
+            // An area lies within one block.
+            if (entry.Ended || area.Offset >= uint32_t(BlockBytes) ||
+                area.Length > uint32_t(BlockBytes) - area.Offset) {
+                entry.Next.reset();
+                continue;
+            }
+            blocks.push_back(area.Block);
+        }
+        if (blocks.empty()) return;
+        std::sort(blocks.begin(), blocks.end());
+        blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+
+        for (size_t first = 0; first < blocks.size();) {
+            size_t last = first;
+            while (last + 1 < blocks.size() && blocks[last + 1] - blocks[first] < MaxSpanBlocks) {
+                ++last;
+            }
+            const uint32_t from = blocks[first];
+            const uint32_t to = blocks[last];
+            first = last + 1;
+            if (dumps == MaxContinuationDumps) break;
+            ++dumps;
+            const int64_t length = (int64_t(to) - from + 1) * BlockBytes;
+            // A job that fails leaves zeros, which hold no entry.
+            RequestDirectoryDump(program, from, length);
+            CheckForcedStop(program);
+            DumpBytes dump(program);
+            for (RockRidgeEntries& entry : entries) {
+                if (!entry.Next || entry.Next->Block < from || entry.Next->Block > to) continue;
+                const ContinuationArea area = *entry.Next;
+                entry.Next.reset();
+                const Bytes bytes =
+                    dump.At((int64_t(area.Block) - from) * BlockBytes + area.Offset, area.Length);
+                ReadRockRidge(bytes, entry);
+            }
+        }
+        // Whatever the jobs could not take in is left unread.
+        for (RockRidgeEntries& entry : entries) {
+            if (entry.Next && dumps == MaxContinuationDumps) entry.Next.reset();
+        }
+    }
+}
+
+bool IsRelocationDirectory(std::string_view identifier, const RockRidgeEntries& entries) {
+    for (std::string_view name : RelocationNames) {
+        if (identifier == name || (entries.HasName && entries.Name == name)) return true;
+    }
+    return false;
+}
+
+// Rows of a Rock Ridge listing: names, sizes, relocations; sets hidden for
+// the rows to leave out.
+void ApplyRockRidge(Program& program, const std::vector<Bytes>& records,
+                    std::vector<char>& hidden) {
+    BrowserState& state = program.State;
+    LongNameState& names = program.Names;
+    std::vector<RockRidgeEntries> entries(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        // A directory's record of itself holds nothing the listing shows.
+        if (!IsSelfEntry(program.Table[int(i) + 1])) {
+            ReadRockRidge(AreaOf(records[i], names.Skip), entries[i]);
+        }
+    }
+    FollowContinuations(program, entries);
+
+    bool root = false;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const DirEntry& entry = program.Table[int(i) + 1];
+        if (IsSelfEntry(entry)) root = entry.EntryExtent == names.RootExtent;
+    }
+    for (size_t i = 0; i < records.size(); ++i) {
+        DirEntry& entry = program.Table[int(i) + 1];
+        const RockRidgeEntries& found = entries[i];
+        if (IsSelfEntry(entry)) continue;
+        if (IsParentEntry(entry)) {
+            if (found.ParentLink) {
+                entry.EntryExtent = *found.ParentLink;
+                entry.EntrySize = 0;
+                names.LengthFromSelf.push_back(*found.ParentLink);
+            }
+            continue;
+        }
+        const std::string_view identifier = IdentifierOf(records[i]);
+        if (found.Relocated ||
+            (root && !IsFile(entry) && IsRelocationDirectory(identifier, found))) {
+            hidden[i] = 1;
+            continue;
+        }
+        if (found.ChildLink) {
+            if (IsFile(entry)) {
+                state.FileCount -= 1;
+                state.FileBytes -= entry.EntrySize;
+            }
+            entry.EntryFlags = FlagDirectory;
+            entry.EntryExtent = *found.ChildLink;
+            entry.EntrySize = 0;
+            names.LengthFromSelf.push_back(*found.ChildLink);
+        } else if (IsFile(entry) && found.RealSize) {
+            state.FileBytes += int64_t(*found.RealSize) - int64_t(entry.EntrySize);
+            entry.EntrySize = *found.RealSize;
+        }
+        entry.EntryName = found.HasName ? ShownRockRidgeName(*program.LongNames, found.Name)
+                                        : ShownIdentifier(*program.LongNames, identifier);
+        if (!IsFile(entry)) entry.EntryName += '\\';
+    }
+}
+
+// Leaves out the hidden rows, keeping the order of the others.
+void DropHiddenRows(Program& program, const std::vector<char>& hidden) {
+    BrowserState& state = program.State;
+    int kept = 0;
+    for (int row = 1; row <= int(hidden.size()); ++row) {
+        DirEntry& entry = program.Table[row];
+        if (hidden[size_t(row) - 1]) {
+            if (IsFile(entry)) {
+                state.FileCount -= 1;
+                state.FileBytes -= entry.EntrySize;
+            }
+            continue;
+        }
+        ++kept;
+        if (kept != row) program.Table[kept] = std::move(entry);
+    }
+    state.EntryCount = kept;
+}
+
+}  // namespace
+
+int64_t VolumeDumpLengthOf(const Program& program) {
+    return program.LongNames != nullptr ? LongVolumeDumpLength : VolumeDumpLength;
+}
+
+void NoteJolietRoot(Program& program) {
+    LongNameState& names = program.Names;
+    names.HasJoliet = false;
+    DumpBytes dump(program);
+    for (int block = 17; block < 24; ++block) {
+        const Bytes descriptor = dump.At(DumpOfBlock16 + (block - 16) * BlockBytes, BlockBytes);
+        const auto type = static_cast<unsigned char>(descriptor[0]);
+        if (descriptor.compare(1, 5, "CD001") != 0 || type == 255) return;
+        const std::string_view escapes = std::string_view(descriptor).substr(DescriptorEscapes, 3);
+        if (type != 2 || (escapes != "%/@" && escapes != "%/C" && escapes != "%/E")) continue;
+        const std::string_view record =
+            std::string_view(descriptor).substr(DescriptorRoot, MinRecord);
+        if (static_cast<unsigned char>(record[0]) < MinRecord ||
+            !(static_cast<unsigned char>(record[RecordFlags]) & RecordFlagDirectory)) {
+            continue;
+        }
+        names.HasJoliet = true;
+        names.JolietExtent = Le32At(record, RecordExtent);
+        names.JolietBlocks =
+            int32_t((uint64_t(Le32At(record, RecordSize)) + BlockBytes - 1) / BlockBytes);
+        return;
+    }
+}
+
+RootLocation ChooseNameTree(Program& program, RootLocation primaryRoot, Bytes& failure) {
+    LongNameState& names = program.Names;
+    Bytes self;
+    {
+        DumpBytes dump(program);
+        self = dump.At(0, RecordName + 255);
+    }
+    const auto length = static_cast<unsigned char>(self[0]);
+    const bool isSelf = length >= MinRecord && IdentifierOf(self) == Bytes(1, '\0');
+    if (isSelf) {
+        if (const auto skip = SystemUseSkip(AreaOf(self, 0))) {
+            names.Tree = NameTree::RockRidge;
+            names.Skip = *skip;
+            names.RootExtent = primaryRoot.Extent;
+            return primaryRoot;
+        }
+    }
+    if (names.HasJoliet) {
+        const Bytes jolietFailure =
+            RequestRootDump(program, names.JolietExtent, names.JolietBlocks);
+        if (failure.empty()) failure = jolietFailure;
+        names.Tree = NameTree::Joliet;
+        names.RootExtent = names.JolietExtent;
+        return {names.JolietExtent, names.JolietBlocks};
+    }
+    names.Tree = NameTree::Recorded;
+    names.RootExtent = primaryRoot.Extent;
+    return primaryRoot;
+}
+
+void ShowLongNames(Program& program, int64_t dirLength) {
+    LongNameState& names = program.Names;
+    names.LengthFromSelf.clear();
+    const std::vector<Bytes> records = RecordsOfRows(program, dirLength);
+    std::vector<char> hidden(records.size(), 0);
+    if (names.Tree == NameTree::RockRidge) {
+        ApplyRockRidge(program, records, hidden);
+    } else {
+        for (size_t i = 0; i < records.size(); ++i) {
+            DirEntry& entry = program.Table[int(i) + 1];
+            if (IsSelfEntry(entry) || IsParentEntry(entry)) continue;
+            const std::string_view identifier = IdentifierOf(records[i]);
+            entry.EntryName = names.Tree == NameTree::Joliet
+                                  ? ShownJolietName(*program.LongNames, identifier)
+                                  : ShownIdentifier(*program.LongNames, identifier);
+            if (!IsFile(entry)) entry.EntryName += '\\';
+        }
+    }
+    // Rows past the records found (none, as DecodeDirectory walks the same
+    // way) keep their names.
+    hidden.resize(size_t(program.State.EntryCount), 0);
+    DropHiddenRows(program, hidden);
+}
+
+int64_t DirectoryLengthToDump(Program& program, uint32_t extent, int64_t size) {
+    const std::vector<uint32_t>& unknown = program.Names.LengthFromSelf;
+    if (program.LongNames == nullptr ||
+        std::find(unknown.begin(), unknown.end(), extent) == unknown.end()) {
+        return size;
+    }
+    RequestDirectoryDump(program, extent, BlockBytes);
+    CheckForcedStop(program);
+    DumpBytes dump(program);
+    const Bytes self = dump.At(0, MinRecord);
+    if (static_cast<unsigned char>(self[0]) >= MinRecord && IdentifierOf(self) == Bytes(1, '\0')) {
+        return Le32At(self, RecordSize);
+    }
+    return BlockBytes;
+}
+
+Bytes ShownRockRidgeName(TextEncoding& encoding, std::string_view name) {
+    if (IsAscii(name) || !IsUtf8(name)) return Bytes(name);
+    return encoding.ShiftJisOfUtf8(name);
+}
+
+Bytes ShownJolietName(TextEncoding& encoding, std::string_view ucs2) {
+    std::string utf8;
+    const auto unit = [&](size_t at) {
+        return char32_t(static_cast<unsigned char>(ucs2[at]) << 8 |
+                        static_cast<unsigned char>(ucs2[at + 1]));
+    };
+    size_t at = 0;
+    for (; at + 1 < ucs2.size(); at += 2) {
+        char32_t c = unit(at);
+        if (c >= 0xD800 && c <= 0xDBFF && at + 3 < ucs2.size() && unit(at + 2) >= 0xDC00 &&
+            unit(at + 2) <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (unit(at + 2) - 0xDC00);
+            at += 2;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        AppendUtf8(utf8, c);
+    }
+    if (at < ucs2.size()) AppendUtf8(utf8, 0xFFFD);
+    // A version suffix, ";" and digits, as some writers add to Joliet names.
+    const size_t semicolon = utf8.rfind(';');
+    if (semicolon != std::string::npos && semicolon + 1 < utf8.size() &&
+        utf8.find_first_not_of("0123456789", semicolon + 1) == std::string::npos) {
+        utf8.resize(semicolon);
+    }
+    return IsAscii(utf8) ? utf8 : encoding.ShiftJisOfUtf8(utf8);
+}
+
+Bytes ShownIdentifier(TextEncoding& encoding, std::string_view identifier) {
+    if (IsAscii(identifier) || !IsUtf8(identifier)) return Bytes(identifier);
+    return encoding.ShiftJisOfUtf8(identifier);
+}
+
+}  // namespace orblis
