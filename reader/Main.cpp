@@ -4,10 +4,13 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +18,8 @@
 #include "reader/Disc.h"
 #include "reader/JobFile.h"
 #include "reader/MessageText.h"
+#include "reader/Pace.h"
+#include "reader/Progress.h"
 #include "reader/RunJobs.h"
 #include "reader/SafeName.h"
 #include "reader/TargetFile.h"
@@ -26,7 +31,7 @@ constexpr int StatusFailedLine = 1;
 constexpr int StatusUsage = 2;
 
 constexpr char Usage[] =
-    "usage: kelvar JOBFILE\n"
+    "usage: kelvar [--quiet] JOBFILE\n"
     "       kelvar --check\n"
     "       kelvar --help | --version\n"
     "\n"
@@ -39,8 +44,12 @@ constexpr char Usage[] =
     "\n"
     "The disc is the image or device named by the environment variable\n"
     "KELVAR_DISC, else /dev/cdrom: a plain image (.iso) or device, or raw\n"
-    "sectors described by a .cue, .ccd, .mds or .nrg file.\n"
+    "sectors described by a .cue, .ccd, .mds or .nrg file. KELVAR_RATE, bytes\n"
+    "a second with an optional K or M (600K: a 4x drive), makes it read no\n"
+    "faster, as a real drive would.\n"
     "\n"
+    "  -q, --quiet    no progress line on standard error, which a job that runs\n"
+    "                 longer than half a second shows when that is a terminal\n"
     "  --check        exit 0 if the disc holds an ISO 9660 volume, else 2 and why\n"
     "  -h, --help     show this text\n"
     "  -V, --version  show the version\n"
@@ -80,7 +89,31 @@ int Check() {
     }
 }
 
-int RunJobFile(const std::string& path) {
+// KELVAR_RATE when it is set: the most bytes a second to read.
+std::optional<uint64_t> RateSetting(bool& wrong) {
+    const char* named = std::getenv("KELVAR_RATE");
+    wrong = false;
+    if (named == nullptr || *named == '\0') return std::nullopt;
+    const std::optional<uint64_t> rate = kelvar::ParseRate(named);
+    if (!rate) {
+        Report(std::string("KELVAR_RATE=") + named +
+               ": not a rate (bytes a second, such as 600K or 2M)");
+        wrong = true;
+    }
+    return rate;
+}
+
+uint64_t BytesOf(std::span<const kelvar::JobLine> lines) {
+    uint64_t bytes = 0;
+    for (const kelvar::JobLine& line : lines)
+        bytes += static_cast<uint64_t>(std::max<int64_t>(line.Count, 0));
+    return bytes;
+}
+
+int RunJobFile(const std::string& path, bool quiet) {
+    bool wrongRate = false;
+    const std::optional<uint64_t> rate = RateSetting(wrongRate);
+    if (wrongRate) return StatusUsage;
     std::vector<kelvar::JobLine> lines;
     try {
         lines = kelvar::ReadJobFile(path);
@@ -98,14 +131,22 @@ int RunJobFile(const std::string& path) {
         return StatusFailedLine;
     }
     int status = 0;
-    for (const auto target : kelvar::SplitByTarget(lines)) {
+    const auto targets = kelvar::SplitByTarget(lines);
+    kelvar::Progress progress = kelvar::Progress::FromEnvironment(quiet);
+    kelvar::Pace pace(rate, &progress);
+    progress.Plan(targets.size(), BytesOf(lines));
+    for (const auto target : targets) {
+        progress.StartTarget(target.front().Target, BytesOf(target));
         try {
-            kelvar::RunTarget(*disc, target);
+            kelvar::RunTarget(*disc, target, pace);
         } catch (const std::exception& error) {
+            progress.BeforeMessage();
             Report(kelvar::MessageName(target.front().Target) + ": " + error.what());
             status = StatusFailedLine;
         }
+        progress.EndTarget();
     }
+    progress.Finish();
     return status;
 }
 
@@ -124,6 +165,7 @@ int main(int argc, char** argv) {
     kelvar::RemoveTemporaryFileOnSignals();
     // Options and operands in any order, until "--"; "-" alone is an operand.
     bool check = false;
+    bool quiet = false;
     bool optionsEnd = false;
     std::vector<std::string> operands;
     for (int i = 1; i < argc; ++i) {
@@ -140,6 +182,8 @@ int main(int argc, char** argv) {
             return 0;
         } else if (argument == "--check") {
             check = true;
+        } else if (argument == "--quiet" || argument == "-q") {
+            quiet = true;
         } else {
             return WrongCommandLine("unknown option '" + std::string(argument) + "'");
         }
@@ -150,5 +194,5 @@ int main(int argc, char** argv) {
     }
     if (check) return Check();
     if (operands.empty()) return WrongCommandLine("missing JOBFILE");
-    return RunJobFile(operands[0]);
+    return RunJobFile(operands[0], quiet);
 }

@@ -62,7 +62,7 @@ std::vector<std::span<const JobLine>> SplitByTarget(std::span<const JobLine> lin
     return targets;
 }
 
-void RunTarget(Disc& disc, std::span<const JobLine> lines) {
+void RunTarget(Disc& disc, std::span<const JobLine> lines, Pace& pace) {
     const std::string& target = lines.front().Target;
     const bool dump = target == DumpFileName;
     std::string name = target;
@@ -80,7 +80,7 @@ void RunTarget(Disc& disc, std::span<const JobLine> lines) {
     TargetFile file(name, !dump);
     uint64_t at = 0;
     for (const Range& range : ranges) {
-        CopyRange(disc, range.Start, range.Count, file.Fd(), at);
+        CopyRange(disc, range.Start, range.Count, file.Fd(), at, pace);
         at += range.Count;
     }
     file.Commit();

@@ -7,6 +7,7 @@
 
 #include "reader/Disc.h"
 #include "reader/JobFile.h"
+#include "reader/Pace.h"
 
 namespace kelvar {
 
@@ -26,9 +27,9 @@ std::vector<std::span<const JobLine>> SplitByTarget(std::span<const JobLine> lin
 // directory, written atomically (TargetFile). A line of no bytes makes an empty
 // file wherever its range would begin. Every other range must lie on the disc;
 // the dump file alone is still written with the part of its range that does,
-// before the line fails. Throws LineError or DiscError with the reason the
-// target failed; an existing file of its name is then left as it was (the dump
-// file excepted, as just said).
-void RunTarget(Disc& disc, std::span<const JobLine> lines);
+// before the line fails. The bytes move at pace (CopyRange). Throws LineError
+// or DiscError with the reason the target failed; an existing file of its name
+// is then left as it was (the dump file excepted, as just said).
+void RunTarget(Disc& disc, std::span<const JobLine> lines, Pace& pace = FreePace());
 
 }  // namespace kelvar
