@@ -1,6 +1,7 @@
 #include "commands/Copy.h"
 
 #include "catalogue/Jobs.h"
+#include "model/Texts.h"
 #include "screen/EntryList.h"
 #include "screen/Frame.h"
 
@@ -42,7 +43,7 @@ void CopyFiles(Program& program) {
         jobFile->Close();
     }
     CheckForcedStop(program);
-    const Bytes failure = RunReader(program);
+    const Bytes failure = RunReader(program, CopyingWord);
 
     RestoreBottomBar(program.Screen, program.State);
     if (!failure.empty()) {

@@ -75,6 +75,10 @@ inline constexpr std::string_view DirectoryField = "Directory "sv;
 // ファイルリスト出力中
 inline constexpr std::string_view FileListMessage =
     "\x83\x74\x83\x40\x83\x43\x83\x8B\x83\x8A\x83\x58\x83\x67\x8F\x6F\x97\xCD\x92\x86"sv;
+// コピー中: the progress line of a copy
+inline constexpr std::string_view CopyingWord = "\x83\x52\x83\x73\x81\x5B\x92\x86"sv;
+// 読込中: the progress line of a directory read
+inline constexpr std::string_view ReadingWord = "\x93\xC7\x8D\x9E\x92\x86"sv;
 // 終了しますか？(y/n)
 inline constexpr std::string_view QuitQuestion =
     "\x8F\x49\x97\xB9\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81\x48(y/n)"sv;
