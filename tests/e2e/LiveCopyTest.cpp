@@ -102,14 +102,19 @@ TEST_F(LiveCopyTest, TheProgressLineAppearsAdvancesAndGivesWayToTheBar) {
     const int first = PercentShown(*session);
     ASSERT_GE(first, 0) << session->Dump();
     EXPECT_LT(first, 100);
+    // A key typed meanwhile waits for the end of the copy.
+    session->SendKey(Key::Down);
     ASSERT_TRUE(session->WaitFor([first](const ScreenSession& s) {
         return PercentShown(s) >= first + 20 && s.Row(25).find("/4個") != std::string::npos;
     })) << session->Dump();
-    // The copy's end gives the screen back as it was, tags and all.
+    EXPECT_EQ(session->Cell(7, 4).ColourCode(), 11) << session->Dump();
+    // The copy's end gives the screen back, tags and all, and then the key
+    // moves the cursor.
     FinishedScreen tagged = screen_;
     for (ListRow& row : tagged.Rows) row.Tagged = !row.Directory;
     tagged.TaggedBytes = tagged.FileBytes;
     tagged.TaggedCount = tagged.FileCount;
+    tagged.CursorRow = 2;
     EXPECT_TRUE(WaitShows(*session, tagged, std::chrono::seconds(30)));
     EXPECT_TRUE(OnlyWholeCopies(Files));
     session->SendKeys("q");
