@@ -17,6 +17,10 @@
 #   copydrive kelvar's own copy steps (bench/copydrive.cpp), plain and with a
 #             modification time set on every copy, small files only: what a
 #             futimens per file costs
+#   progress_off, progress_on
+#             kelvar as orblis runs it, its descriptor 3 a pipe that cat reads
+#             to its end, without and with KELVAR_PROGRESS_FD=3: what the
+#             progress reports cost (the pipe and the cat in both)
 #
 # Three selections: "small", 4094 files of 1 to 8 KiB (their extents start at
 # even and odd blocks alike); "even" and "odd", the two files of 100 MiB that
@@ -121,6 +125,11 @@ run_tool() {  # TOOL PREFIX...
             done
             ;;
         kelvar) (cd "$out" && KELVAR_DISC=$image "$@" "$KELVAR" "$job") ;;
+        progress_off) (cd "$out" && KELVAR_DISC=$image "$@" "$KELVAR" "$job" 3>&1 >/dev/null | cat >/dev/null) ;;
+        progress_on)
+            (cd "$out" && KELVAR_DISC=$image KELVAR_PROGRESS_FD=3 "$@" "$KELVAR" "$job" 3>&1 >/dev/null |
+                cat >/dev/null)
+            ;;
         copydrive) (cd "$out" && KELVAR_DISC=$image "$@" "$COPYDRIVE" plain "$job") ;;
         copydrive_stamped) (cd "$out" && KELVAR_DISC=$image "$@" "$COPYDRIVE" stamped "$job") ;;
         7z) "$@" 7z x -y -bd "-o$out" "$image" "${selected[@]}" >/dev/null ;;
@@ -161,6 +170,8 @@ measure() {  # SET CACHE
 
     local -A command=(
         [kelvar]="cd $out && KELVAR_DISC=$image $KELVAR $job"
+        [progress_off]="cd $out && KELVAR_DISC=$image $KELVAR $job 3>&1 >/dev/null | cat >/dev/null"
+        [progress_on]="cd $out && KELVAR_DISC=$image KELVAR_PROGRESS_FD=3 $KELVAR $job 3>&1 >/dev/null | cat >/dev/null"
         [7z]="7z x -y -bd -o$out $image ${names[*]} >/dev/null"
         [bsdtar]="bsdtar -xf $image -C $out ${names[*]}"
         [xorriso]="xorriso -osirrox on -indev $image -extract_l / $out ${isopaths[*]} -- 2>/dev/null"
@@ -183,9 +194,9 @@ measure() {  # SET CACHE
     command[cp_last]=${command[cp]}
     local tools
     if [ "$kind" = small ]; then
-        tools=(cp cp_sync kelvar copydrive copydrive_stamped 7z bsdtar xorriso cp_last)
+        tools=(cp cp_sync kelvar progress_off progress_on copydrive copydrive_stamped 7z bsdtar xorriso cp_last)
     else
-        tools=(cp cp_sync dd kelvar 7z bsdtar xorriso cp_last)
+        tools=(cp cp_sync dd kelvar progress_off progress_on 7z bsdtar xorriso cp_last)
     fi
     local prepare="chmod -R u+w $out 2>/dev/null; rm -rf $out && mkdir $out && sync"
     if [ "$cache" = cold ]; then
@@ -246,6 +257,7 @@ for key in $keys; do
         printf '%-18s %9.3f %9s %8s %9s\n' "$tool" "$(v "${key}_${tool}_s")" "$(v "${key}_${tool}_mbs")" \
             "$(ratio "$(v "${key}_${tool}_s")" "$base")" "$(v "${key}_${tool}_rss_kb")"
     done
+    printf 'progress reports on / off: %s\n' "$(ratio "$(v "${key}_progress_on_s")" "$(v "${key}_progress_off_s")")"
     if [ -n "$(v "${key}_kelvar_syscalls")" ]; then
         printf 'kelvar system calls by wall time: %s\n' "$(v "${key}_kelvar_syscalls" | tr ',' ' ')"
     fi
