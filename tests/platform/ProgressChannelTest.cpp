@@ -12,18 +12,6 @@
 namespace orblis::platform {
 namespace {
 
-ReaderProgress Report(int64_t filesDone, int64_t files, int64_t done, int64_t bytes, int64_t rate,
-                      Bytes name) {
-    ReaderProgress progress;
-    progress.FilesDone = filesDone;
-    progress.FilesTotal = files;
-    progress.BytesDone = done;
-    progress.BytesTotal = bytes;
-    progress.Rate = rate;
-    progress.Name = std::move(name);
-    return progress;
-}
-
 TEST(ProgressChannel, ALineIsAReportOnlyInItsOwnForm) {
     const struct {
         const char* what;
@@ -31,15 +19,15 @@ TEST(ProgressChannel, ALineIsAReportOnlyInItsOwnForm) {
         std::optional<ReaderProgress> report;
     } cases[] = {
         {"plain", "3 10 4500 10000 614400 README.TXT;1",
-         Report(3, 10, 4500, 10000, 614400, "README.TXT;1")},
+         ReaderProgress{3, 10, 4500, 10000, 614400, "README.TXT;1"}},
         {"escapes, either case", "1 1 9 9 1 \\x83\\x5c\\x83t.TXT\\x20;1",
-         Report(1, 1, 9, 9, 1, "\x83\x5C\x83t.TXT ;1")},
+         ReaderProgress{1, 1, 9, 9, 1, "\x83\x5C\x83t.TXT ;1"}},
         {"control bytes, escaped", "0 1 0 1 0 \\x1B]0;x\\x07",
-         Report(0, 1, 0, 1, 0, "\x1B]0;x\x07")},
-        {"no name", "0 1 0 0 0 ", Report(0, 1, 0, 0, 0, "")},
-        {"all done", "5 5 100 100 7 Z", Report(5, 5, 100, 100, 7, "Z")},
+         ReaderProgress{0, 1, 0, 1, 0, "\x1B]0;x\x07"}},
+        {"no name", "0 1 0 0 0 ", ReaderProgress{0, 1, 0, 0, 0, ""}},
+        {"all done", "5 5 100 100 7 Z", ReaderProgress{5, 5, 100, 100, 7, "Z"}},
         {"18 digits", "1 1 999999999999999999 999999999999999999 0 x",
-         Report(1, 1, 999999999999999999, 999999999999999999, 0, "x")},
+         ReaderProgress{1, 1, 999999999999999999, 999999999999999999, 0, "x"}},
         {"a raw control byte", "0 1 0 1 0 A\x1b]0;x\x07", std::nullopt},
         {"a raw byte past ~", "0 1 0 1 0 \x83\x5C", std::nullopt},
         {"a raw blank in the name", "0 1 0 1 0 A B", std::nullopt},
@@ -71,7 +59,7 @@ TEST(ProgressChannel, OnlyWholeLinesCountAndTheLatestWins) {
     channel.Feed("1 2 10 20 5 A");
     EXPECT_EQ(channel.TakeReport(), std::nullopt);
     channel.Feed(";1\n2 2 20 20 5 B;1\ngarbage\n0 2 0 20 5 C");
-    EXPECT_EQ(channel.TakeReport(), Report(2, 2, 20, 20, 5, "B;1"));
+    EXPECT_EQ(channel.TakeReport(), (ReaderProgress{2, 2, 20, 20, 5, "B;1"}));
     EXPECT_EQ(channel.TakeReport(), std::nullopt);
     // The torn line's rest joins what comes next: the two make no report.
     channel.Feed("x\x01 \n");
@@ -80,7 +68,7 @@ TEST(ProgressChannel, OnlyWholeLinesCountAndTheLatestWins) {
     // A line longer than any report is dropped up to its end, however it comes.
     for (int i = 0; i < 10; ++i) channel.Feed(std::string(1000, '1'));
     channel.Feed(" 1 1 1 1 X\n1 1 1 1 1 Y\n");
-    EXPECT_EQ(channel.TakeReport(), Report(1, 1, 1, 1, 1, "Y"));
+    EXPECT_EQ(channel.TakeReport(), (ReaderProgress{1, 1, 1, 1, 1, "Y"}));
     channel.Feed(std::string(ProgressLineLimit + 1, '7') + "\n");
     EXPECT_EQ(channel.TakeReport(), std::nullopt);
 }

@@ -194,32 +194,20 @@ TEST_F(KelvarLive, TheChannelGetsWholeReportLinesAndStandardErrorStaysAsItWas) {
 
     // Five a second over about a second: a few lines, each whole, the bytes
     // done growing and the totals fixed.
-    ASSERT_FALSE(run.channel.empty());
-    EXPECT_EQ(run.channel.back(), '\n');
-    size_t from = 0;
-    int lines = 0;
-    unsigned long long lastDone = 0;
+    const std::vector<kelvar::ProgressState> reports = ChannelReports(run.channel);
+    uint64_t lastDone = 0;
     std::set<std::string> names;
-    while (from < run.channel.size()) {
-        const size_t end = run.channel.find('\n', from);
-        const std::string line = run.channel.substr(from, end - from);
-        unsigned long long filesDone, files, done, bytes, rate;
-        char name[64];
-        ASSERT_EQ(sscanf(line.c_str(), "%llu %llu %llu %llu %llu %63s", &filesDone, &files, &done,
-                         &bytes, &rate, name),
-                  6)
-            << line;
-        EXPECT_EQ(files, 4u);
-        EXPECT_EQ(bytes, 600 * KiB + 10);
-        EXPECT_GE(done, lastDone);
-        EXPECT_LE(filesDone, files);
+    for (const kelvar::ProgressState& report : reports) {
+        EXPECT_EQ(report.Files, 4u);
+        EXPECT_EQ(report.Bytes, 600 * KiB + 10);
+        EXPECT_GE(report.BytesDone, lastDone);
+        EXPECT_LE(report.FilesDone, report.Files);
         // A drive held at 600K reads about as fast, never much faster.
-        EXPECT_LT(rate, 700 * KiB) << line;
-        names.insert(name);
-        lastDone = done;
-        from = end + 1;
-        ++lines;
+        EXPECT_LT(report.Rate, 700 * KiB);
+        names.insert(report.Target);
+        lastDone = report.BytesDone;
     }
+    const auto lines = static_cast<long>(reports.size());
     EXPECT_GE(lines, 2);
     EXPECT_LE(lines, run.took / 200ms + 1);
     EXPECT_TRUE(names.count("ONE.BIN;1") + names.count("TWO.BIN;1") > 0) << run.channel;

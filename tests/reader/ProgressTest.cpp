@@ -17,24 +17,13 @@
 #include <vector>
 
 #include "reader/Progress.h"
+#include "tests/reader/KelvarRun.h"
 
 namespace kelvar {
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-ProgressState State(uint64_t filesDone, uint64_t files, uint64_t bytesDone, uint64_t bytes,
-                    uint64_t rate, std::string target) {
-    ProgressState state;
-    state.FilesDone = filesDone;
-    state.Files = files;
-    state.BytesDone = bytesDone;
-    state.Bytes = bytes;
-    state.Rate = rate;
-    state.Target = std::move(target);
-    return state;
-}
 
 // What can be read from fd without waiting.
 std::string ReadWaiting(int fd) {
@@ -54,19 +43,19 @@ TEST(Progress, TheChannelLineIsPrintableAsciiWithTheNameEscaped) {
         ProgressState state;
         std::string line;
     } cases[] = {
-        {State(3, 10, 4500, 10000, 614400, "README.TXT;1"),
+        {ProgressState{3, 10, 4500, 10000, 614400, "README.TXT;1"},
          "3 10 4500 10000 614400 README.TXT;1\n"},
-        {State(0, 1, 0, 0, 0, ""), "0 1 0 0 0 \n"},
+        {ProgressState{0, 1, 0, 0, 0, ""}, "0 1 0 0 0 \n"},
         // Blanks, the backslash, control bytes and every byte past '~' as \xNN.
-        {State(1, 2, 3, 4, 5, "A B\\C\x1b]0;x\x07\x7f"),
+        {ProgressState{1, 2, 3, 4, 5, "A B\\C\x1b]0;x\x07\x7f"},
          "1 2 3 4 5 A\\x20B\\x5CC\\x1B]0;x\\x07\\x7F\n"},
         // Shift-JIS, as the job line gives it (ソ has 0x5C as its second byte).
-        {State(1, 1, 9, 9, 1, "\x83\x5C\x83\x74\x83\x67.TXT;1"),
+        {ProgressState{1, 1, 9, 9, 1, "\x83\x5C\x83\x74\x83\x67.TXT;1"},
          "1 1 9 9 1 \\x83\\x5C\\x83t\\x83g.TXT;1\n"},
-        {State(1, 1, 1, 1, 1, "!~"), "1 1 1 1 1 !~\n"},
-        {State(0, 0, 0, 0, 0, std::string(300, 'n')),
+        {ProgressState{1, 1, 1, 1, 1, "!~"}, "1 1 1 1 1 !~\n"},
+        {ProgressState{0, 0, 0, 0, 0, std::string(300, 'n')},
          "0 0 0 0 0 " + std::string(ReportedNameLimit, 'n') + "\n"},
-        {State(4294967296, 4294967297, 1ull << 40, 1ull << 41, 123, "x"),
+        {ProgressState{4294967296, 4294967297, 1ull << 40, 1ull << 41, 123, "x"},
          "4294967296 4294967297 1099511627776 2199023255552 123 x\n"},
     };
     for (const auto& c : cases) {
@@ -87,9 +76,9 @@ TEST(Progress, RatesAreCountedInKibibytesAndMebibytes) {
 }
 
 TEST(Progress, TheTerminalLineFitsTheTerminal) {
-    const ProgressState copy = State(3, 10, 45, 100, 1258291, "README.TXT;1");
-    const ProgressState japanese =
-        State(1, 2, 50, 100, 2048, "\x83\x5C\x83\x74\x83\x67\x83\x45\x83\x46\x83\x41.TXT;1");
+    const ProgressState copy = ProgressState{3, 10, 45, 100, 1258291, "README.TXT;1"};
+    const ProgressState japanese = ProgressState{
+        1, 2, 50, 100, 2048, "\x83\x5C\x83\x74\x83\x67\x83\x45\x83\x46\x83\x41.TXT;1"};
     const struct {
         const ProgressState& state;
         int width;
@@ -104,9 +93,9 @@ TEST(Progress, TheTerminalLineFitsTheTerminal) {
         {japanese, 80, "1/2 files  50%  2 KB/s  ソフトウェア.TXT"},
         {japanese, 31, "1/2 files  50%  2 KB/s  ソフト"},
         {japanese, 30, "1/2 files  50%  2 KB/s  ソフ"},
-        {State(0, 0, 0, 0, 0, ""), 80, "0/0 files  0%  0 B/s"},
+        {ProgressState{0, 0, 0, 0, 0, ""}, 80, "0/0 files  0%  0 B/s"},
         // No bytes to copy (empty files): the files count.
-        {State(1, 4, 0, 0, 0, "E;1"), 80, "1/4 files  25%  0 B/s  E"},
+        {ProgressState{1, 4, 0, 0, 0, "E;1"}, 80, "1/4 files  25%  0 B/s  E"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(TerminalLine(c.state, c.width), c.line) << c.width;
@@ -144,24 +133,13 @@ TEST(Progress, ReportsGoOutAsWholeLinesAFewASecondAndNeverWaitOnAFullPipe) {
     const auto count = std::count(lines.begin(), lines.end(), '\n');
     ASSERT_GE(count, 3) << lines;
     EXPECT_LE(count, elapsed / Progress::ReportInterval + 1);
-    EXPECT_EQ(lines.back(), '\n');
-    size_t from = 0;
     uint64_t previous = 0;
-    while (from < lines.size()) {
-        const size_t end = lines.find('\n', from);
-        const std::string line = lines.substr(from, end - from);
-        unsigned long long filesDone, files, done, bytes, rate;
-        char name[64];
-        ASSERT_EQ(sscanf(line.c_str(), "%llu %llu %llu %llu %llu %63s", &filesDone, &files, &done,
-                         &bytes, &rate, name),
-                  6)
-            << line;
-        EXPECT_EQ(files, 2u);
-        EXPECT_EQ(bytes, 1000000u);
-        EXPECT_GT(done, previous);
-        EXPECT_STREQ(name, "A.BIN;1");
-        previous = done;
-        from = end + 1;
+    for (const ProgressState& report : testing::ChannelReports(lines)) {
+        EXPECT_EQ(report.Files, 2u);
+        EXPECT_EQ(report.Bytes, 1000000u);
+        EXPECT_GT(report.BytesDone, previous);
+        EXPECT_EQ(report.Target, "A.BIN;1");
+        previous = report.BytesDone;
     }
     close(fds[0]);
     // A channel closed by its reader is no fault: the reports stop. (The

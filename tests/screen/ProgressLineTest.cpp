@@ -18,18 +18,6 @@ namespace {
 using testing::ColourRow;
 using testing::RowUtf8;
 
-ReaderProgress Report(int64_t filesDone, int64_t files, int64_t done, int64_t bytes, int64_t rate,
-                      Bytes name) {
-    ReaderProgress progress;
-    progress.FilesDone = filesDone;
-    progress.FilesTotal = files;
-    progress.BytesDone = done;
-    progress.BytesTotal = bytes;
-    progress.Rate = rate;
-    progress.Name = std::move(name);
-    return progress;
-}
-
 // Row 25 from column 4 to 67, as the line leaves it.
 std::string LineOf(std::string_view word, const ReaderProgress& progress) {
     BrowserState state;
@@ -72,31 +60,34 @@ TEST(ProgressLine, FilesPercentNameAndRateInSixtyFourColumns) {
         std::string shown;  // columns 4 to 67; the blanks before the rate are added
         std::string rate;
     } cases[] = {
-        {"a copy", CopyingWord, Report(3, 10, 45, 100, 1258291, "README.TXT;1"),
+        {"a copy", CopyingWord, ReaderProgress{3, 10, 45, 100, 1258291, "README.TXT;1"},
          "コピー中 3/10個  45% README.TXT;1", " 1.2MB/s"},
-        {"a directory read", ReadingWord, Report(0, 1, 614400, 8388608, 153600, "orblis$.dat"),
+        {"a directory read", ReadingWord,
+         ReaderProgress{0, 1, 614400, 8388608, 153600, "orblis$.dat"},
          "読込中 0/1個   7% orblis$.dat", " 150KB/s"},
-        {"done", CopyingWord, Report(4094, 4094, 5, 5, 900, "F4094.BIN;1"),
+        {"done", CopyingWord, ReaderProgress{4094, 4094, 5, 5, 900, "F4094.BIN;1"},
          "コピー中 4094/4094個 100% F4094.BIN;1", " 900B/s"},
         // Empty files only: the files count.
-        {"no bytes", CopyingWord, Report(1, 4, 0, 0, 0, "E;1"), "コピー中 1/4個  25% E;1", " 0B/s"},
+        {"no bytes", CopyingWord, ReaderProgress{1, 4, 0, 0, 0, "E;1"}, "コピー中 1/4個  25% E;1",
+         " 0B/s"},
         // A disc's name as the list shows it: Japanese as it is, every byte a
         // cell (a control byte shows as such, never acts), cut to the room
         // left without splitting a character.
-        {"Japanese", CopyingWord, Report(1, 2, 1, 2, 0, "\x83\x5C\x83\x74\x83\x67.TXT;1"),
+        {"Japanese", CopyingWord, ReaderProgress{1, 2, 1, 2, 0, "\x83\x5C\x83\x74\x83\x67.TXT;1"},
          "コピー中 1/2個  50% ソフト.TXT;1", " 0B/s"},
-        {"control bytes", CopyingWord, Report(1, 2, 1, 2, 0, "A\x1b]0;X\x07\x0C"),
+        {"control bytes", CopyingWord, ReaderProgress{1, 2, 1, 2, 0, "A\x1b]0;X\x07\x0C"},
          "コピー中 1/2個  50% A?]0;X??", " 0B/s"},
         {"a long name", CopyingWord,
-         Report(1, 2, 1, 2, 1048576, std::string(30, 'n') + "\x83\x5C" + std::string(40, 'm')),
+         ReaderProgress{1, 2, 1, 2, 1048576,
+                        std::string(30, 'n') + "\x83\x5C" + std::string(40, 'm')},
          "コピー中 1/2個  50% " + std::string(30, 'n') + "ソ" + std::string(4, 'm'), " 1.0MB/s"},
         {"cut inside a character", CopyingWord,
-         Report(1, 2, 1, 2, 1048576, std::string(35, 'n') + "\x83\x5C"),
+         ReaderProgress{1, 2, 1, 2, 1048576, std::string(35, 'n') + "\x83\x5C"},
          "コピー中 1/2個  50% " + std::string(35, 'n') + " ", " 1.0MB/s"},
         // Counts too long for the line with the rate: the rate goes.
         {"huge counts", CopyingWord,
-         Report(999999999999999999, 999999999999999999, 1, 999999999999999999, 999999999999999999,
-                "X"),
+         ReaderProgress{999999999999999999, 999999999999999999, 1, 999999999999999999,
+                        999999999999999999, "X"},
          "コピー中 999999999999999999/999999999999999999個   0% X", ""},
     };
     for (const auto& c : cases) {
