@@ -17,10 +17,6 @@
 #   copydrive kelvar's own copy steps (bench/copydrive.cpp), plain and with a
 #             modification time set on every copy, small files only: what a
 #             futimens per file costs
-#   progress_off, progress_on
-#             kelvar as orblis runs it, its descriptor 3 a pipe that cat reads
-#             to its end, without and with KELVAR_PROGRESS_FD=3: what the
-#             progress reports cost (the pipe and the cat in both)
 #
 # Three selections: "small", 4094 files of 1 to 8 KiB (their extents start at
 # even and odd blocks alike); "even" and "odd", the two files of 100 MiB that
@@ -48,41 +44,6 @@ start_results copy
 work=$(mktemp -d "$BUILD/copy.XXXXXX")
 out=$work/out
 trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
-
-# The source trees and their images, made once.
-copy_data() {  # small | large
-    local tree=$DATA/copy-$1 image=$DATA/copy-$1.iso
-    if [ ! -f "$image" ]; then
-        rm -rf "$tree"
-        mkdir -p "$tree"
-        case $1 in
-            small)
-                local i size
-                for i in $(seq -w 1 4094); do
-                    size=$(( (10#$i * 7919) % 7169 + 1024 ))  # 1 to 8 KiB, spread
-                    head -c "$size" /dev/urandom >"$tree/F$i.BIN"
-                done
-                ;;
-            large)
-                # 51201 blocks each: one file starts on an even block, the
-                # next on an odd one.
-                for i in 1 2 3 4; do head -c $(((100 << 20) + 2048)) /dev/urandom >"$tree/L$i.BIN"; done
-                ;;
-        esac
-        genisoimage -quiet -o "$image.part" "$tree"
-        mv "$image.part" "$image"
-    fi
-}
-
-# Every file of the image: block, bytes and name as xorriso shows it (the
-# version ";1" that genisoimage records left off).
-extents() {  # IMAGE
-    xorriso -indev "$1" -find / -type f -exec report_lba -- 2>/dev/null |
-        awk -F' *, *' '/^File data lba:/ {
-            if ($1 !~ / 0$/) { print "multi-extent file: " $0 > "/dev/stderr"; exit 1 }
-            name = $5; gsub(/^'\''\/|'\''$/, "", name)
-            print $2, $4, name }'
-}
 
 # The files of a selection, "block bytes name" a line, into $work/SET.files.
 select_files() {  # SET
@@ -125,11 +86,6 @@ run_tool() {  # TOOL PREFIX...
             done
             ;;
         kelvar) (cd "$out" && KELVAR_DISC=$image "$@" "$KELVAR" "$job") ;;
-        progress_off) (cd "$out" && KELVAR_DISC=$image "$@" "$KELVAR" "$job" 3>&1 >/dev/null | cat >/dev/null) ;;
-        progress_on)
-            (cd "$out" && KELVAR_DISC=$image KELVAR_PROGRESS_FD=3 "$@" "$KELVAR" "$job" 3>&1 >/dev/null |
-                cat >/dev/null)
-            ;;
         copydrive) (cd "$out" && KELVAR_DISC=$image "$@" "$COPYDRIVE" plain "$job") ;;
         copydrive_stamped) (cd "$out" && KELVAR_DISC=$image "$@" "$COPYDRIVE" stamped "$job") ;;
         7z) "$@" 7z x -y -bd "-o$out" "$image" "${selected[@]}" >/dev/null ;;
@@ -170,8 +126,6 @@ measure() {  # SET CACHE
 
     local -A command=(
         [kelvar]="cd $out && KELVAR_DISC=$image $KELVAR $job"
-        [progress_off]="cd $out && KELVAR_DISC=$image $KELVAR $job 3>&1 >/dev/null | cat >/dev/null"
-        [progress_on]="cd $out && KELVAR_DISC=$image KELVAR_PROGRESS_FD=3 $KELVAR $job 3>&1 >/dev/null | cat >/dev/null"
         [7z]="7z x -y -bd -o$out $image ${names[*]} >/dev/null"
         [bsdtar]="bsdtar -xf $image -C $out ${names[*]}"
         [xorriso]="xorriso -osirrox on -indev $image -extract_l / $out ${isopaths[*]} -- 2>/dev/null"
@@ -194,9 +148,9 @@ measure() {  # SET CACHE
     command[cp_last]=${command[cp]}
     local tools
     if [ "$kind" = small ]; then
-        tools=(cp cp_sync kelvar progress_off progress_on copydrive copydrive_stamped 7z bsdtar xorriso cp_last)
+        tools=(cp cp_sync kelvar copydrive copydrive_stamped 7z bsdtar xorriso cp_last)
     else
-        tools=(cp cp_sync dd kelvar progress_off progress_on 7z bsdtar xorriso cp_last)
+        tools=(cp cp_sync dd kelvar 7z bsdtar xorriso cp_last)
     fi
     local prepare="chmod -R u+w $out 2>/dev/null; rm -rf $out && mkdir $out && sync"
     if [ "$cache" = cold ]; then
@@ -257,7 +211,6 @@ for key in $keys; do
         printf '%-18s %9.3f %9s %8s %9s\n' "$tool" "$(v "${key}_${tool}_s")" "$(v "${key}_${tool}_mbs")" \
             "$(ratio "$(v "${key}_${tool}_s")" "$base")" "$(v "${key}_${tool}_rss_kb")"
     done
-    printf 'progress reports on / off: %s\n' "$(ratio "$(v "${key}_progress_on_s")" "$(v "${key}_progress_off_s")")"
     if [ -n "$(v "${key}_kelvar_syscalls")" ]; then
         printf 'kelvar system calls by wall time: %s\n' "$(v "${key}_kelvar_syscalls" | tr ',' ' ')"
     fi
