@@ -89,18 +89,17 @@ int Check() {
     }
 }
 
-// KELVAR_RATE when it is set: the most bytes a second to read.
-std::optional<uint64_t> RateSetting(bool& wrong) {
+// Reads KELVAR_RATE into rate (nothing when it is unset or empty); false,
+// having said so, when it is no rate.
+bool ReadRateSetting(std::optional<uint64_t>& rate) {
     const char* named = std::getenv("KELVAR_RATE");
-    wrong = false;
-    if (named == nullptr || *named == '\0') return std::nullopt;
-    const std::optional<uint64_t> rate = kelvar::ParseRate(named);
+    if (named == nullptr || *named == '\0') return true;
+    rate = kelvar::ParseRate(named);
     if (!rate) {
         Report(std::string("KELVAR_RATE=") + named +
                ": not a rate (bytes a second, such as 600K or 2M)");
-        wrong = true;
     }
-    return rate;
+    return rate.has_value();
 }
 
 uint64_t BytesOf(std::span<const kelvar::JobLine> lines) {
@@ -111,9 +110,8 @@ uint64_t BytesOf(std::span<const kelvar::JobLine> lines) {
 }
 
 int RunJobFile(const std::string& path, bool quiet) {
-    bool wrongRate = false;
-    const std::optional<uint64_t> rate = RateSetting(wrongRate);
-    if (wrongRate) return StatusUsage;
+    std::optional<uint64_t> rate;
+    if (!ReadRateSetting(rate)) return StatusUsage;
     std::vector<kelvar::JobLine> lines;
     try {
         lines = kelvar::ReadJobFile(path);
