@@ -2,8 +2,9 @@
 // (KELVAR_RATE) so that a copy of four files lasts about five seconds: the
 // progress line on row 25 appears and advances, Ctrl+\ and SIGTERM in the
 // middle end the run at once with the final screen (the files completed
-// before kept whole, nothing partial left), and a resize during the copy
-// shows the size notice and then the whole screen with the progress line.
+// before kept whole, nothing partial left), a resize during the copy shows
+// the size notice and then the whole screen with the progress line, and a
+// directory read as slow shows the line as a read.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -182,6 +183,31 @@ TEST_F(LiveCopyTest, AResizeDuringTheCopyShowsTheNoticeThenTheWholeScreenWithThe
     EXPECT_EQ(session->ColourRow(1, 47, 54), "EEEEEEEE");
     EXPECT_TRUE(WaitShows(*session, tagged, std::chrono::seconds(30)));
     EXPECT_TRUE(OnlyWholeCopies(Files));
+}
+
+// A directory read off a slow drive shows the same line, as a read.
+TEST_F(OrblisRun, ALongDirectoryReadShowsItsProgressAsARead) {
+    std::filesystem::create_directories(tree / "MANY");
+    WriteManyFiles(tree / "MANY", 2000);  // about 90 KiB of records: two seconds at 40K
+    IsoOptions options;
+    options.VolumeId = "MANY_FILES";
+    MakeIso(tree, image, options);
+    auto session = StartOrblis(25, 80, {{"KELVAR_RATE", "40K"}});
+    ASSERT_TRUE(WaitForBrowsingScreen(*session)) << session->Dump();
+    session->SendKey(Key::Down);
+    session->SendKey(Key::Down);
+    session->SendKeys(keys::Enter);
+    ASSERT_TRUE(session->WaitFor([](const ScreenSession& s) {
+        return s.Text(25, 4, 9) == "読込中" && s.Row(25).find("0/1個") != std::string::npos &&
+               s.Row(25).find("orblis$.dat") != std::string::npos;
+    })) << session->Dump();
+    // Then the directory, and the bar as a load draws it.
+    ASSERT_TRUE(session->WaitFor([](const ScreenSession& s) {
+        return s.Row(25).find("  1/112 頁") != std::string::npos;
+    })) << session->Dump();
+    EXPECT_EQ(session->Row(25).find("読込中"), std::string::npos);
+    session->SendKeys("q");
+    EXPECT_EQ(session->WaitExit(), 0);
 }
 
 }  // namespace
