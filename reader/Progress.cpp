@@ -98,7 +98,9 @@ std::string ChannelLine(const ProgressState& state) {
 std::string RateText(uint64_t rate) {
     constexpr uint64_t K = 1024;
     if (rate < K) return Number(rate) + " B/s";
-    if (rate < K * K) return Number(rate / K) + " KB/s";
+    // Rounded: a drive held to 600K shows 600 KB/s, not 599.
+    const uint64_t kilobytes = (rate + K / 2) / K;
+    if (kilobytes < K) return Number(kilobytes) + " KB/s";
     const uint64_t tenths = (rate * 10 + K * K / 2) / (K * K);
     return Number(tenths / 10) + "." + Number(tenths % 10) + " MB/s";
 }

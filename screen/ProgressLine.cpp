@@ -31,7 +31,9 @@ std::string ProgressRate(int64_t rate) {
     constexpr int64_t K = 1024;
     rate = std::max<int64_t>(rate, 0);
     if (rate < K) return std::to_string(rate) + "B/s";
-    if (rate < K * K) return std::to_string(rate / K) + "KB/s";
+    // Rounded: a drive held to 600K shows 600KB/s, not 599.
+    const int64_t kilobytes = (rate + K / 2) / K;
+    if (kilobytes < K) return std::to_string(kilobytes) + "KB/s";
     const int64_t tenths = (rate / K * 10 + K / 2) / K;
     return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "MB/s";
 }

@@ -68,8 +68,10 @@ TEST(Progress, RatesAreCountedInKibibytesAndMebibytes) {
         uint64_t rate;
         const char* text;
     } cases[] = {
-        {0, "0 B/s"},          {1023, "1023 B/s"},      {1024, "1 KB/s"},
-        {614400, "600 KB/s"},  {1048575, "1023 KB/s"},  {1048576, "1.0 MB/s"},
+        {0, "0 B/s"},          {1023, "1023 B/s"},
+        {1024, "1 KB/s"},      {614400, "600 KB/s"},
+        {614399, "600 KB/s"},  {1048063, "1023 KB/s"},
+        {1048575, "1.0 MB/s"}, {1048576, "1.0 MB/s"},
         {1258291, "1.2 MB/s"}, {52428800, "50.0 MB/s"},
     };
     for (const auto& c : cases) EXPECT_EQ(RateText(c.rate), c.text) << c.rate;

@@ -100,8 +100,8 @@ TEST(ProgressLine, RatesInTheShortForm) {
         int64_t rate;
         const char* shown;
     } cases[] = {
-        {-5, "0B/s"},         {0, "0B/s"},          {1023, "1023B/s"},
-        {1024, "1KB/s"},      {614400, "600KB/s"},  {1048575, "1023KB/s"},
+        {-5, "0B/s"},         {0, "0B/s"},          {1023, "1023B/s"},      {1024, "1KB/s"},
+        {614400, "600KB/s"},  {614399, "600KB/s"},  {1048063, "1023KB/s"},  {1048575, "1.0MB/s"},
         {1048576, "1.0MB/s"}, {1258291, "1.2MB/s"}, {10485760, "10.0MB/s"},
     };
     for (const auto& c : cases) EXPECT_EQ(ProgressRate(c.rate), c.shown) << c.rate;
