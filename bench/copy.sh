@@ -45,41 +45,6 @@ work=$(mktemp -d "$BUILD/copy.XXXXXX")
 out=$work/out
 trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
 
-# The source trees and their images, made once.
-copy_data() {  # small | large
-    local tree=$DATA/copy-$1 image=$DATA/copy-$1.iso
-    if [ ! -f "$image" ]; then
-        rm -rf "$tree"
-        mkdir -p "$tree"
-        case $1 in
-            small)
-                local i size
-                for i in $(seq -w 1 4094); do
-                    size=$(( (10#$i * 7919) % 7169 + 1024 ))  # 1 to 8 KiB, spread
-                    head -c "$size" /dev/urandom >"$tree/F$i.BIN"
-                done
-                ;;
-            large)
-                # 51201 blocks each: one file starts on an even block, the
-                # next on an odd one.
-                for i in 1 2 3 4; do head -c $(((100 << 20) + 2048)) /dev/urandom >"$tree/L$i.BIN"; done
-                ;;
-        esac
-        genisoimage -quiet -o "$image.part" "$tree"
-        mv "$image.part" "$image"
-    fi
-}
-
-# Every file of the image: block, bytes and name as xorriso shows it (the
-# version ";1" that genisoimage records left off).
-extents() {  # IMAGE
-    xorriso -indev "$1" -find / -type f -exec report_lba -- 2>/dev/null |
-        awk -F' *, *' '/^File data lba:/ {
-            if ($1 !~ / 0$/) { print "multi-extent file: " $0 > "/dev/stderr"; exit 1 }
-            name = $5; gsub(/^'\''\/|'\''$/, "", name)
-            print $2, $4, name }'
-}
-
 # The files of a selection, "block bytes name" a line, into $work/SET.files.
 select_files() {  # SET
     case $1 in

@@ -20,6 +20,12 @@
 //       the page indicator "  1/228 頁" shows and the output settles; then
 //       Backspace, timed the same way. Then ten seconds idle. The job file that
 //       the last Enter wrote is copied to JOBCOPY.
+//   ptydrive stop     WORKDIR N -- PROGRAM ARGS...
+//       N times each: Ctrl+\ on the start-up screen, and Ctrl+\ during a copy
+//       of the file on row 3 of the root once the progress line shows, each
+//       timed from the key until the final line "強制終了しました。" is on
+//       the screen. The program is started anew for every run; the copy is
+//       to last long (KELVAR_RATE in the environment).
 //   ptydrive visit    WORKDIR ENTER -- PROGRAM ARGS...
 //       start-up, then (ENTER = 1) Enter on row 3 of the root, then Q; for
 //       peak memory under /usr/bin/time. Prints the program's own VmHWM just
@@ -550,6 +556,35 @@ int VisitMode(const std::string& workdir, bool enterBig, const std::vector<std::
     return 0;
 }
 
+const std::string ForcedStop = "\x1c";  // the forced-stop key, Ctrl+backslash
+
+int StopMode(const std::string& workdir, int n, const std::vector<std::string>& argv) {
+    std::vector<double> idle, copying;
+    for (int i = 0; i < n; ++i) {
+        for (const bool copy : {false, true}) {
+            Session s(workdir, argv);
+            s.WaitFor([&] { return s.RowHas(25, "頁") && s.OnlyHighlighted(1); },
+                      "the start-up screen");
+            s.Settle();
+            if (copy) {
+                MoveTo(s, 2, Down);
+                MoveTo(s, 3, Down);
+                s.Send("C");
+                s.WaitFor([&] { return s.RowHas(25, "コピー中"); }, "the progress line");
+            }
+            const auto start = Clock::now();
+            s.Send(ForcedStop);
+            s.WaitFor([&] { return s.RowHas(2, "強制終了しました。"); }, "the final screen");
+            (copy ? copying : idle).push_back(Ms(Clock::now() - start));
+            if (s.WaitExit() != 0) Fail("the forced stop did not end with status 0");
+        }
+    }
+    Print("stop_idle_ms_median", Median(idle));
+    Print("stop_copy_ms_median", Median(copying));
+    Print("stop_copy_ms_max", *std::max_element(copying.begin(), copying.end()));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -566,6 +601,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: ptydrive screen WORKDIR N -- PROGRAM ARGS...\n"
                      "       ptydrive navigate WORKDIR N JOBCOPY -- PROGRAM ARGS...\n"
+                     "       ptydrive stop WORKDIR N -- PROGRAM ARGS...\n"
                      "       ptydrive visit WORKDIR 0|1 -- PROGRAM ARGS...\n");
         return 2;
     }
@@ -577,6 +613,8 @@ int main(int argc, char** argv) {
     if (mode == "navigate" && before.size() == 4) {
         return NavigateMode(before[1], std::stoi(before[2]), before[3], program);
     }
+    if (mode == "stop" && before.size() == 3)
+        return StopMode(before[1], std::stoi(before[2]), program);
     if (mode == "visit" && before.size() == 3)
         return VisitMode(before[1], before[2] == "1", program);
     Fail("unknown mode or wrong arguments: " + mode);

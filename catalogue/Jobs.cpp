@@ -4,7 +4,10 @@
 #include <memory>
 
 #include "catalogue/DirectoryRecords.h"
+#include "model/Texts.h"
+#include "screen/EntryList.h"
 #include "screen/Layout.h"
+#include "screen/ProgressLine.h"
 
 namespace orblis {
 
@@ -34,9 +37,35 @@ Bytes JobLine(int64_t lead, int64_t start, int64_t count, std::string_view targe
 
 Bytes ReaderCommandLine() { return Bytes(ReaderName) + JobFileName + Bytes(ReaderRedirection); }
 
-Bytes RunReader(Program& program) {
+namespace {
+
+// Shows the reader's reports on row 25 while it runs.
+class ProgressOnBar final : public ProgressDisplay {
+public:
+    ProgressOnBar(Program& program, std::string_view word) : program_(program), word_(word) {}
+
+    void ShowProgress(const ReaderProgress& progress) override {
+        if (!shown_) {
+            RestoreBottomBar(program_.Screen, program_.State);
+            shown_ = true;
+        }
+        DrawProgressLine(program_.Screen, word_, progress);
+        program_.Screen.MoveCursor(HelpRow, Console::Columns);
+    }
+
+private:
+    Program& program_;
+    std::string_view word_;
+    bool shown_ = false;
+};
+
+}  // namespace
+
+Bytes RunReader(Program& program, std::string_view progressWord) {
     program.Screen.MoveCursor(HelpRow, Console::Columns);
-    CommandResult result = program.Interpreter.Run(ReaderCommandLine());
+    ProgressOnBar progress(program, progressWord);
+    CommandResult result = program.Interpreter.Run(ReaderCommandLine(), &progress);
+    CheckForcedStop(program);
     if (result.ExitStatus == 0) return {};
     Bytes failure = result.FirstErrorLine;
     if (failure.empty()) {
@@ -54,7 +83,7 @@ Bytes RequestDump(Program& program, int64_t start, int64_t length) {
     jobFile->WriteLine(JobLine(program.State.JobLeadNumber, start, length, DumpFileName));
     jobFile->Close();
     CheckForcedStop(program);
-    return RunReader(program);
+    return RunReader(program, ReadingWord);
 }
 
 Bytes RequestDirectoryDump(Program& program, uint32_t dirExtent, int64_t length) {

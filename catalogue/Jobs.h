@@ -27,11 +27,15 @@ Bytes JobLine(int64_t lead, int64_t start, int64_t count, std::string_view targe
 // "kelvar.exe orblis$.tmp>nul"
 Bytes ReaderCommandLine();
 
-// Puts the cursor at row 1, column 80 and runs the reader command line. When the
+// Puts the cursor at row 1, column 80 and runs the reader command line. While
+// it runs, its progress is shown on row 25 after progressWord (CopyingWord,
+// ReadingWord): the bottom bar is drawn again first, so that nothing of a
+// failure line stays beside it, and the cursor goes back to row 1, column 80
+// after every report. Whoever runs a job redraws row 25 after it. When the
 // reader reports a failed job, returns the first line it wrote on its standard
 // error, or when it wrote none a line of its own ("kelvar.exe: exit status 1",
 // "kelvar.exe: killed by signal 9"); else returns empty.
-Bytes RunReader(Program& program);
+Bytes RunReader(Program& program, std::string_view progressWord);
 
 // The dump jobs. Each writes the job file with one JobLine (JobLeadNumber, the
 // start and the length in bytes, "orblis$.dat"), runs the reader and returns

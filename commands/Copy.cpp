@@ -2,6 +2,7 @@
 
 #include "catalogue/Jobs.h"
 #include "model/FileExtents.h"
+#include "model/Texts.h"
 #include "screen/EntryList.h"
 #include "screen/Frame.h"
 
@@ -60,7 +61,7 @@ void CopyFiles(Program& program) {
         jobFile->Close();
     }
     CheckForcedStop(program);
-    const Bytes failure = RunReader(program);
+    const Bytes failure = RunReader(program, CopyingWord);
 
     RestoreBottomBar(program.Screen, program.State);
     if (!failure.empty()) {

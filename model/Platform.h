@@ -65,12 +65,38 @@ struct CommandResult {
     int Signal = 0;        // the signal that ended it; 0 when it exited
 };
 
+// How far the reader's job has gone, as the reader reports it while it runs.
+struct ReaderProgress {
+    int64_t FilesDone = 0;   // targets of the job done (or failed)
+    int64_t FilesTotal = 0;  // targets in the job
+    int64_t BytesDone = 0;
+    int64_t BytesTotal = 0;
+    int64_t Rate = 0;  // bytes a second so far
+    Bytes Name;        // the target being written, the job line's bytes as they stand
+
+    bool operator==(const ReaderProgress&) const = default;
+};
+
+// What shows the reader's progress while the program waits for it.
+class ProgressDisplay {
+public:
+    virtual ~ProgressDisplay() = default;
+    // Draws progress into the console; the terminal is brought up to date
+    // after it. Called only once the job has run for a moment, and only a few
+    // times a second.
+    virtual void ShowProgress(const ReaderProgress& progress) = 0;
+};
+
 class CommandInterpreter {
 public:
     virtual ~CommandInterpreter() = default;
     // Runs a command line such as "kelvar.exe orblis$.tmp>nul" and waits for it
-    // to end. The terminal is brought up to date first.
-    virtual CommandResult Run(std::string_view commandLine) = 0;
+    // to end. The terminal is brought up to date first. While it runs, resizes
+    // are followed and the reader's reports go to progress (when given); a
+    // forced stop ends the program it runs and then the wait, and stays
+    // marked.
+    virtual CommandResult Run(std::string_view commandLine,
+                              ProgressDisplay* progress = nullptr) = 0;
     // Runs the user's interactive command interpreter until the user leaves it,
     // with the terminal back in its normal mode; takes the terminal back after.
     // The console rows above the cursor are shown on the terminal first.

@@ -79,6 +79,10 @@ inline constexpr std::string_view FileListMessage =
 // records are shown
 inline constexpr std::string_view RecordsOfText = "\x8C\x8F\x92\x86"sv;
 inline constexpr std::string_view RecordsShownText = "\x8C\x8F\x82\xF0\x95\x5C\x8E\xA6"sv;
+// コピー中: the progress line of a copy
+inline constexpr std::string_view CopyingWord = "\x83\x52\x83\x73\x81\x5B\x92\x86"sv;
+// 読込中: the progress line of a directory read
+inline constexpr std::string_view ReadingWord = "\x93\xC7\x8D\x9E\x92\x86"sv;
 // 終了しますか？(y/n)
 inline constexpr std::string_view QuitQuestion =
     "\x8F\x49\x97\xB9\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81\x48(y/n)"sv;

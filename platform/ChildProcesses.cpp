@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/ChildWait.h"
 #include "platform/CommandLine.h"
 #include "platform/PosixFiles.h"
 #include "platform/ShellStartup.h"
@@ -27,9 +28,6 @@ namespace orblis::platform {
 namespace {
 
 constexpr const char* DefaultShell = "/bin/sh";
-// More of the first line than the screen can show is of no use; the rest of
-// the stream is still read, so the child never blocks on a full pipe.
-constexpr size_t FirstLineLimit = 1024;
 
 // The signals a child gets back at their default action: ORBLIS may have
 // them ignored (the terminal's signal keys while the shell runs, or as it was
@@ -46,6 +44,7 @@ struct ChildLaunch {
     int Input = -1;                      // the descriptors for 0, 1 and 2; -1: this process's own
     int Output = -1;
     int Error = -1;
+    int Progress = -1;      // the descriptor for the progress channel's; -1: none
     bool OwnGroup = false;  // in a process group of its own rather than ORBLIS's
 };
 
@@ -80,6 +79,9 @@ pid_t Spawn(ChildLaunch launch) {
     const int wanted[3] = {launch.Input, launch.Output, launch.Error};
     for (int target = 0; target < 3; ++target) {
         if (wanted[target] >= 0) posix_spawn_file_actions_adddup2(&actions, wanted[target], target);
+    }
+    if (launch.Progress >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, launch.Progress, ProgressDescriptor);
     }
     short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
     if (launch.OwnGroup) {
@@ -118,26 +120,6 @@ int WaitForExit(pid_t pid, const std::string& name) {
     return status;
 }
 
-// Reads fd to its end; returns the first line, without its line end.
-std::string ReadFirstLine(int fd) {
-    std::string line;
-    bool complete = false;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        if (complete) continue;
-        const std::string_view chunk(buffer, static_cast<size_t>(n));
-        const size_t end = chunk.find('\n');
-        line.append(chunk.substr(0, end));
-        if (end != std::string_view::npos || line.size() >= FirstLineLimit) complete = true;
-    }
-    if (line.size() > FirstLineLimit) line.resize(FirstLineLimit);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
-}
-
 UniqueFd OpenOrFail(const std::string& path, int flags, std::string_view what) {
     UniqueFd fd(::open(path.c_str(), flags | O_CLOEXEC, 0666));
     if (!fd.Valid()) throw PlatformError(FileErrorText(what, path, errno));
@@ -145,29 +127,48 @@ UniqueFd OpenOrFail(const std::string& path, int flags, std::string_view what) {
 }
 
 // Starts launch with input and output as its standard input and output (-1:
-// this process's own) and its standard error into a pipe, reads that to its
-// end and waits for the child.
-ChildOutcome RunToEnd(ChildLaunch launch, UniqueFd input, UniqueFd output) {
+// this process's own) and its standard error into a pipe, and waits for it
+// (ChildWait), watching the terminal when one is given, and with progress its
+// progress channel.
+ChildOutcome RunToEnd(ChildLaunch launch, UniqueFd input, UniqueFd output,
+                      Terminal* terminal = nullptr, ProgressDisplay* progress = nullptr) {
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
         throw PlatformError(FileErrorText("run", launch.Name, errno));
     }
     UniqueFd errorRead(pipeEnds[0]);
     UniqueFd errorWrite(pipeEnds[1]);
+    // The reader never waits on its reports: both ends are non-blocking.
+    UniqueFd progressRead;
+    UniqueFd progressWrite;
+    if (progress != nullptr) {
+        if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) {
+            throw PlatformError(FileErrorText("run", launch.Name, errno));
+        }
+        progressRead.Reset(pipeEnds[0]);
+        progressWrite.Reset(pipeEnds[1]);
+        launch.Progress = progressWrite.Get();
+        launch.Settings.push_back("KELVAR_PROGRESS_FD=" + std::to_string(ProgressDescriptor));
+    }
     launch.Input = input.Get();
     launch.Output = output.Get();
     launch.Error = errorWrite.Get();
-    const std::string name = launch.Name;
+    const bool ownGroup = launch.OwnGroup;
+    std::string name = launch.Name;
 
-    const pid_t pid = Spawn(std::move(launch));
-    // Only the child may hold the writing end now, so the read below ends
-    // when the child does.
+    ChildWait wait(Spawn(std::move(launch)), ownGroup, std::move(name));
+    // Only the child may hold the writing ends now, so the reads see their
+    // end when the child's.
     errorWrite.Reset();
+    progressWrite.Reset();
     input.Reset();
     output.Reset();
+    wait.WatchErrors(std::move(errorRead));
+    if (progress != nullptr) wait.WatchProgress(std::move(progressRead), *progress);
+    if (terminal != nullptr && terminal->Held()) wait.WatchTerminal(*terminal);
+    const int status = wait.Wait();
     ChildOutcome outcome;
-    outcome.FirstErrorLine = ReadFirstLine(errorRead.Get());
-    const int status = WaitForExit(pid, name);
+    outcome.FirstErrorLine = wait.FirstErrorLine();
     if (WIFSIGNALED(status)) {
         outcome.Signal = WTERMSIG(status);
         outcome.ExitStatus = 128 + outcome.Signal;
@@ -246,7 +247,7 @@ std::string ExecutableDirectory() {
 
 ChildProcesses::ChildProcesses(Terminal& terminal) : terminal_(terminal) {}
 
-CommandResult ChildProcesses::Run(std::string_view commandLine) {
+CommandResult ChildProcesses::Run(std::string_view commandLine, ProgressDisplay* progress) {
     const std::optional<CommandLine> line = ParseCommandLine(commandLine);
     if (!line) {
         throw PlatformError("cannot run " + std::string(commandLine) + ": syntax error");
@@ -270,7 +271,8 @@ CommandResult ChildProcesses::Run(std::string_view commandLine) {
                      ? OpenOrFail("/dev/null", O_WRONLY, "open")
                      : OpenOrFail(*line->Output, O_WRONLY | O_CREAT | O_TRUNC, "create");
     }
-    const ChildOutcome outcome = RunToEnd(std::move(launch), std::move(input), std::move(output));
+    const ChildOutcome outcome =
+        RunToEnd(std::move(launch), std::move(input), std::move(output), &terminal_, progress);
     CommandResult result;
     result.ExitStatus = outcome.ExitStatus;
     result.Signal = outcome.Signal;

@@ -7,7 +7,10 @@
 // then on PATH) in a process group of its own, so that keys typed meanwhile
 // stay in the terminal for ORBLIS; its standard input is the null device, its
 // standard output goes where the line sends it, and its standard error is read
-// to the end while it runs. A forced stop pressed meanwhile stays marked.
+// while it runs. With a progress display it also gets the progress channel
+// (ProgressChannel.h). The wait (ChildWait) follows resizes, shows the
+// reports, and on a forced stop ends the program and then itself; the stop
+// stays marked for the program to end the run.
 //
 // RunInteractive gives the terminal back (Terminal::Suspend), shows the model's
 // rows above the cursor as text, runs the shell in the foreground with the
@@ -29,7 +32,7 @@ public:
     // Throws PlatformError "cannot run NAME: reason" when the program cannot
     // be found or started, and "cannot create NAME: reason" when the file its
     // output is sent to cannot be made.
-    CommandResult Run(std::string_view commandLine) override;
+    CommandResult Run(std::string_view commandLine, ProgressDisplay* progress = nullptr) override;
     // The user's $SHELL, else /bin/sh. When it cannot be started (no such
     // program, no startup files anywhere), returns "orblis: cannot run PATH:
     // reason", with the terminal taken back if it was given up.

@@ -59,6 +59,8 @@ void OnStopRequest(int) {
     Wake();
 }
 
+void OnChildEnded(int) { Wake(); }
+
 void OnBrokenPipe(int) {}
 
 void OnCrash(int signal) {
@@ -116,7 +118,16 @@ void InstallSignalHandlers() {
     for (int signal : {SIGQUIT, SIGTERM, SIGHUP}) {
         Handle(signal, OnForcedStop, SA_RESTART);
     }
+    // SIGINT only comes from outside (Ctrl+C reaches the program as a key),
+    // unless whoever started ORBLIS has it ignored.
+    struct sigaction interrupt {};
+    if (sigaction(SIGINT, nullptr, &interrupt) == 0 && interrupt.sa_handler != SIG_IGN) {
+        Handle(SIGINT, OnForcedStop, SA_RESTART);
+    }
     Handle(SIGWINCH, OnResize, SA_RESTART);
+    // A wait for a child that cannot watch the child's own descriptor wakes
+    // on its end.
+    Handle(SIGCHLD, OnChildEnded, SA_RESTART | SA_NOCLDSTOP);
     // A stop that whoever started ORBLIS has ignored stays ignored.
     struct sigaction suspend {};
     if (sigaction(SIGTSTP, nullptr, &suspend) == 0 && suspend.sa_handler != SIG_IGN) {
@@ -131,6 +142,13 @@ void InstallSignalHandlers() {
 }
 
 bool ForcedStopPending() { return forcedStop != 0; }
+
+sigset_t ForcedStopSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int signal : {SIGQUIT, SIGTERM, SIGHUP, SIGINT}) sigaddset(&signals, signal);
+    return signals;
+}
 
 void MarkForcedStop() {
     forcedStop = 1;

@@ -1,11 +1,13 @@
 #pragma once
 
 // The signals ORBLIS takes: SIGQUIT (Ctrl+\ on the terminal, the forced-stop
-// key), SIGTERM and SIGHUP mark a forced stop; SIGWINCH marks a resize; SIGTSTP
-// (from outside: the terminal's own suspend key is switched off) marks a stop
-// request; a crash signal restores the terminal and then takes its default
-// action. Handlers only set marks and write one byte to a wake-up pipe, so a
-// blocked wait can poll it.
+// key), SIGTERM, SIGHUP and SIGINT (from outside: Ctrl+C is a key) mark a
+// forced stop; SIGWINCH marks a resize; SIGTSTP (from outside: the terminal's
+// own suspend key is switched off) marks a stop request; SIGCHLD only wakes;
+// a crash signal restores the terminal and then takes its default action.
+// Handlers only set marks and write one byte to a wake-up pipe, so a blocked
+// wait can poll it. SIGINT and SIGTSTP that whoever started ORBLIS has
+// ignored stay ignored.
 //
 // The handlers are installed with SA_RESTART: a wait that must end on a signal
 // polls WakeFd, and every other system call carries on undisturbed. SIGPIPE is
@@ -15,6 +17,7 @@
 // must set SIGINT and SIGQUIT back to their defaults itself (as system() does,
 // e.g. with posix_spawnattr_setsigdefault).
 
+#include <signal.h>
 #include <stddef.h>
 #include <termios.h>
 
@@ -25,6 +28,10 @@ void InstallSignalHandlers();
 
 bool ForcedStopPending();
 void MarkForcedStop();
+
+// The signals that mark a forced stop, for a caller that must hold them off
+// for a moment (sigprocmask).
+sigset_t ForcedStopSignals();
 
 // Returns whether a resize arrived since the last call, and clears the mark.
 bool TakeResizePending();

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "reader/Disc.h"
+#include "reader/Pace.h"
 
 namespace kelvar {
 
@@ -16,9 +17,12 @@ namespace kelvar {
 // the source and the target offset lie alike in a memory page, where that copy
 // is as fast as the kernel can move the bytes; otherwise, and for every other
 // disc, the bytes go through a buffer of 1 MiB. Where a plain image has a
-// hole, the file gets a hole too. Throws DiscError when the disc cannot be
-// read and LineError when fd cannot be written or the image has become
-// shorter than the range.
-void CopyRange(Disc& disc, uint64_t start, uint64_t count, int fd, uint64_t at);
+// hole, the file gets a hole too. The bytes move in the steps pace allows,
+// holes included, and pace hears of each. A read that fails with EIO is read
+// again sector by sector (ReadRetrying). Throws DiscError when the disc cannot
+// be read, LineError for a sector that never reads, and LineError when fd
+// cannot be written or the image has become shorter than the range.
+void CopyRange(Disc& disc, uint64_t start, uint64_t count, int fd, uint64_t at,
+               Pace& pace = FreePace());
 
 }  // namespace kelvar

@@ -18,6 +18,11 @@ namespace kelvar {
 // wrong, for example: game.cue: track 1 file "game (Track 1).bin" not found
 struct DiscError : std::runtime_error {
     using std::runtime_error::runtime_error;
+    DiscError(const std::string& what, int error) : std::runtime_error(what), Error(error) {}
+
+    // The system's error number when reading the image or device failed
+    // (EIO from a damaged disc); 0 for every other fault.
+    int Error = 0;
 };
 
 // Where the user data of the disc lies as one run of plain 2048-byte sectors in

@@ -114,7 +114,10 @@ size_t ReadFully(int fd, uint64_t offset, char* buffer, size_t count, const std:
         const ssize_t got =
             pread(fd, buffer + done, count - done, static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw DiscError(shown + ": " + std::strerror(errno));
+        if (got < 0) {
+            const int error = errno;
+            throw DiscError(shown + ": " + std::strerror(error), error);
+        }
         if (got == 0) break;
         done += static_cast<size_t>(got);
     }

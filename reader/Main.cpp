@@ -4,11 +4,13 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +18,8 @@
 #include "reader/Disc.h"
 #include "reader/JobFile.h"
 #include "reader/MessageText.h"
+#include "reader/Pace.h"
+#include "reader/Progress.h"
 #include "reader/RecordIndex.h"
 #include "reader/RunJobs.h"
 #include "reader/SafeName.h"
@@ -30,7 +34,7 @@ constexpr int StatusFailedLine = 1;
 constexpr int StatusUsage = 2;
 
 constexpr char Usage[] =
-    "usage: kelvar JOBFILE\n"
+    "usage: kelvar [--quiet] JOBFILE\n"
     "       kelvar --check\n"
     "       kelvar --help | --version\n"
     "\n"
@@ -46,8 +50,12 @@ constexpr char Usage[] =
     "\n"
     "The disc is the image or device named by the environment variable\n"
     "KELVAR_DISC, else /dev/cdrom: a plain image (.iso) or device, or raw\n"
-    "sectors described by a .cue, .ccd, .mds or .nrg file.\n"
+    "sectors described by a .cue, .ccd, .mds or .nrg file. KELVAR_RATE, bytes\n"
+    "a second with an optional K or M (600K: a 4x drive), makes it read no\n"
+    "faster, as a real drive would.\n"
     "\n"
+    "  -q, --quiet    no progress line on standard error, which a job that runs\n"
+    "                 longer than half a second shows when that is a terminal\n"
     "  --check        exit 0 if the disc holds an ISO 9660 volume, else 2 and why\n"
     "  -h, --help     show this text\n"
     "  -V, --version  show the version\n"
@@ -87,21 +95,46 @@ int Check() {
     }
 }
 
-int RunJobFile(const std::string& path) {
+// Reads KELVAR_RATE into rate (nothing when it is unset or empty); false,
+// having said so, when it is no rate.
+bool ReadRateSetting(std::optional<uint64_t>& rate) {
+    const char* named = std::getenv("KELVAR_RATE");
+    if (named == nullptr || *named == '\0') return true;
+    rate = kelvar::ParseRate(named);
+    if (!rate) {
+        Report(std::string("KELVAR_RATE=") + named +
+               ": not a rate (bytes a second, such as 600K or 2M)");
+    }
+    return rate.has_value();
+}
+
+uint64_t BytesOf(std::span<const kelvar::JobLine> lines) {
+    uint64_t bytes = 0;
+    for (const kelvar::JobLine& line : lines)
+        bytes += static_cast<uint64_t>(std::max<int64_t>(line.Count, 0));
+    return bytes;
+}
+
+int RunJobFile(const std::string& path, bool quiet) {
+    std::optional<uint64_t> rate;
+    if (!ReadRateSetting(rate)) return StatusUsage;
     std::optional<kelvar::JobFileReader> jobs;
+    // What the check of the job file learns on its way: the files the copies
+    // will look up on the disc, and how much the job holds for its progress.
     kelvar::WantedExtents wanted;
+    uint64_t targets = 0;
+    uint64_t bytes = 0;
     try {
         jobs.emplace(path);
-        // A malformed line anywhere means that no line is carried out. The
-        // check notes which files the copies will look up on the disc.
-        bool any = false;
+        // A malformed line anywhere means that no line is carried out.
         kelvar::TargetRuns runs(*jobs);
         for (kelvar::TargetRun run; runs.Next(run);) {
-            any = true;
+            ++targets;
+            bytes += BytesOf(run.Lines);
             wanted.Add(run.Lines.front());
         }
         jobs->Rewind();
-        if (!any) return 0;
+        if (targets == 0) return 0;
     } catch (const kelvar::JobFileError& error) {
         Report(error.what());
         return StatusUsage;
@@ -115,30 +148,38 @@ int RunJobFile(const std::string& path) {
         return StatusFailedLine;
     }
     int status = 0;
+    kelvar::Progress progress = kelvar::Progress::FromEnvironment(quiet);
+    kelvar::Pace pace(rate, &progress);
+    progress.Plan(targets, bytes);
     try {
         kelvar::RecordIndex records(*disc, std::move(wanted));
         kelvar::TargetRuns runs(*jobs);
         kelvar::WrittenTargets written;
         for (kelvar::TargetRun run; runs.Next(run);) {
+            const std::string& target = run.Lines.front().Target;
+            progress.StartTarget(target, BytesOf(run.Lines));
             try {
-                const std::string& target = run.Lines.front().Target;
                 const bool copy = target != kelvar::DumpFileName;
                 const kelvar::RecordedFile recorded =
                     copy ? records.Find(run.Lines) : kelvar::RecordedFile{};
                 const std::string name = kelvar::TargetName(target, recorded);
                 if (copy) written.Check(name, run);
-                kelvar::RunTarget(*disc, run.Lines, name, recorded);
+                kelvar::RunTarget(*disc, run.Lines, name, recorded, pace);
                 if (copy) written.Wrote(name, run);
             } catch (const std::exception& error) {
-                Report(kelvar::MessageName(run.Lines.front().Target) + ": " + error.what());
+                progress.BeforeMessage();
+                Report(kelvar::MessageName(target) + ": " + error.what());
                 status = StatusFailedLine;
             }
+            progress.EndTarget();
         }
     } catch (const kelvar::JobFileError& error) {
         // The file changed after it was checked.
+        progress.BeforeMessage();
         Report(error.what());
         return StatusUsage;
     }
+    progress.Finish();
     return status;
 }
 
@@ -157,6 +198,7 @@ int main(int argc, char** argv) {
     kelvar::RemoveTemporaryFileOnSignals();
     // Options and operands in any order, until "--"; "-" alone is an operand.
     bool check = false;
+    bool quiet = false;
     bool optionsEnd = false;
     std::vector<std::string> operands;
     for (int i = 1; i < argc; ++i) {
@@ -173,6 +215,8 @@ int main(int argc, char** argv) {
             return 0;
         } else if (argument == "--check") {
             check = true;
+        } else if (argument == "--quiet" || argument == "-q") {
+            quiet = true;
         } else {
             return WrongCommandLine("unknown option '" + std::string(argument) + "'");
         }
@@ -183,5 +227,5 @@ int main(int argc, char** argv) {
     }
     if (check) return Check();
     if (operands.empty()) return WrongCommandLine("missing JOBFILE");
-    return RunJobFile(operands[0]);
+    return RunJobFile(operands[0], quiet);
 }

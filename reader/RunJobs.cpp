@@ -66,12 +66,12 @@ std::string TargetName(const std::string& target, const RecordedFile& recorded) 
 }
 
 void RunTarget(Disc& disc, std::span<const JobLine> lines, const std::string& name,
-               const RecordedFile& recorded) {
+               const RecordedFile& recorded, Pace& pace) {
     const bool dump = lines.front().Target == DumpFileName;
     if (const auto why = WhyKept(name)) throw LineError(*why);
     if (recorded.Compressed) {
         TargetFile file(name, true);
-        CopyZisofs(disc, *recorded.Compressed, file.Fd());
+        CopyZisofs(disc, *recorded.Compressed, file.Fd(), pace);
         if (recorded.Modified) file.SetModificationTime(*recorded.Modified);
         file.Commit();
         return;
@@ -85,7 +85,7 @@ void RunTarget(Disc& disc, std::span<const JobLine> lines, const std::string& na
     TargetFile file(name, !dump);
     uint64_t at = 0;
     for (const Range& range : ranges) {
-        CopyRange(disc, range.Start, range.Count, file.Fd(), at);
+        CopyRange(disc, range.Start, range.Count, file.Fd(), at, pace);
         at += range.Count;
     }
     if (recorded.Modified) file.SetModificationTime(*recorded.Modified);
@@ -93,8 +93,8 @@ void RunTarget(Disc& disc, std::span<const JobLine> lines, const std::string& na
     if (dumpPastEnd) throw LineError("range past the end of the disc");
 }
 
-void RunTarget(Disc& disc, std::span<const JobLine> lines) {
-    RunTarget(disc, lines, TargetName(lines.front().Target, {}), {});
+void RunTarget(Disc& disc, std::span<const JobLine> lines, Pace& pace) {
+    RunTarget(disc, lines, TargetName(lines.front().Target, {}), {}, pace);
 }
 
 }  // namespace kelvar

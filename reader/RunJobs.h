@@ -7,6 +7,7 @@
 
 #include "reader/Disc.h"
 #include "reader/JobFile.h"
+#include "reader/Pace.h"
 #include "reader/RecordIndex.h"
 
 namespace kelvar {
@@ -28,17 +29,17 @@ std::string TargetName(const std::string& target, const RecordedFile& recorded);
 // atomically (TargetFile). A line of no bytes makes an empty file wherever
 // its range would begin. Every other range must lie on the disc; the dump
 // file alone is still written with the part of its range that does, before
-// the line fails. A target that would replace a file the run reads
-// (KeptFiles) is refused. Throws LineError or DiscError with the reason the
-// target failed; an existing file of its name is then left as it was (the
-// dump file excepted, as just said).
+// the line fails. The bytes move at pace (CopyRange). A target that would
+// replace a file the run reads (KeptFiles) is refused. Throws LineError or
+// DiscError with the reason the target failed; an existing file of its name
+// is then left as it was (the dump file excepted, as just said).
 //
 // What the target's directory record says comes on top: the copy is
 // decompressed from its zisofs form and given the recording time as its
 // modification time.
 void RunTarget(Disc& disc, std::span<const JobLine> lines, const std::string& name,
-               const RecordedFile& recorded);
+               const RecordedFile& recorded, Pace& pace = FreePace());
 // The same without a record: under the target's own name.
-void RunTarget(Disc& disc, std::span<const JobLine> lines);
+void RunTarget(Disc& disc, std::span<const JobLine> lines, Pace& pace = FreePace());
 
 }  // namespace kelvar

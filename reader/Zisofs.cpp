@@ -47,7 +47,7 @@ void WriteAll(int fd, const char* bytes, size_t size, uint64_t at) {
 
 }  // namespace
 
-void CopyZisofs(Disc& disc, const ZisofsFile& file, int fd) {
+void CopyZisofs(Disc& disc, const ZisofsFile& file, int fd, Pace& pace) {
     const ZisofsEntry& entry = file.Entry;
     if (entry.BlockLog < MinBlockLog || entry.BlockLog > MaxBlockLog) {
         throw Damaged("a block size of 2^" + std::to_string(entry.BlockLog));
@@ -74,10 +74,16 @@ void CopyZisofs(Disc& disc, const ZisofsFile& file, int fd) {
         if (to < from || to > file.StoredSize || from < tableAt + tableBytes) {
             throw Damaged("block pointer " + std::to_string(i + 1) + " is out of place");
         }
-        if (to == from) continue;  // zeros: a hole
-        if (to - from > longestBlock) throw Damaged("a block too long to be one");
-        const std::string stream = ReadData(disc, file, from, to - from);
         const uint64_t want = std::min(blockSize, uint64_t{entry.RealSize} - i * blockSize);
+        if (to == from) {  // zeros: a hole
+            pace.After(want);
+            continue;
+        }
+        if (to - from > longestBlock) throw Damaged("a block too long to be one");
+        // The rate holds for what is read of the disc, the progress counts
+        // what the copy holds.
+        pace.Before(to - from);
+        const std::string stream = ReadData(disc, file, from, to - from);
         uLongf made = static_cast<uLongf>(blockSize);
         const int result =
             uncompress(out.data(), &made, reinterpret_cast<const Bytef*>(stream.data()),
@@ -86,6 +92,7 @@ void CopyZisofs(Disc& disc, const ZisofsFile& file, int fd) {
             throw Damaged("block " + std::to_string(i + 1) + " does not inflate to its size");
         }
         WriteAll(fd, reinterpret_cast<const char*>(out.data()), made, i * blockSize);
+        pace.After(want);
     }
     if (ftruncate(fd, static_cast<off_t>(entry.RealSize)) != 0) throw SystemLineError(errno);
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "reader/Disc.h"
+#include "reader/Pace.h"
 #include "reader/SystemUse.h"
 
 namespace kelvar {
@@ -27,7 +28,8 @@ struct ZisofsFile {
 // within the data, no block longer than zlib can make of one), each block's
 // stream and its length. Throws LineError "damaged zisofs data" when the data
 // is not what the entry says, DiscError when the disc cannot be read, and
-// LineError when fd cannot be written.
-void CopyZisofs(Disc& disc, const ZisofsFile& file, int fd);
+// LineError when fd cannot be written. The disc is read at pace, which hears
+// of the bytes of the copy.
+void CopyZisofs(Disc& disc, const ZisofsFile& file, int fd, Pace& pace = FreePace());
 
 }  // namespace kelvar

@@ -16,11 +16,8 @@ constexpr int NameWidth = 49;
 constexpr int NameKept = 46;  // bytes of a longer name kept before " * "
 constexpr int FailureLineWidth = 64;
 
-// The first limit bytes of text, all of it when shorter. When the cut falls
-// between the two bytes of a double-width character, its lead byte becomes a
-// blank: alone it would pair with whatever the console writes next, or show as
-// a stray graphic character. The text is scanned from its start, since a trail
-// byte can hold a lead byte's value.
+}  // namespace
+
 std::string CutText(std::string_view text, size_t limit) {
     if (text.size() <= limit) {
         return std::string(text);
@@ -35,6 +32,8 @@ std::string CutText(std::string_view text, size_t limit) {
     }
     return cut;
 }
+
+namespace {
 
 // The name fitted to the 49 columns of its field.
 std::string NameField(std::string_view name) {

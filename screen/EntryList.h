@@ -10,6 +10,13 @@
 
 namespace orblis {
 
+// The first limit bytes of text, all of it when shorter. When the cut falls
+// between the two bytes of a double-width character, its lead byte becomes a
+// blank: alone it would pair with whatever the console writes next, or show as
+// a stray graphic character. The text is scanned from its start, since a trail
+// byte can hold a lead byte's value.
+std::string CutText(std::string_view text, size_t limit);
+
 // DrawFrame, the header fields, the page indicator and DrawPage, in that order.
 void RedrawScreen(Console& console, const BrowserState& state, const EntryTable& table);
 

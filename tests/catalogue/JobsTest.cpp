@@ -4,7 +4,9 @@
 
 #include "catalogue/DirectoryRecords.h"
 #include "catalogue/Jobs.h"
+#include "model/Texts.h"
 #include "tests/catalogue/CatalogueRig.h"
+#include "tests/fixtures/ScreenText.h"
 
 namespace orblis::testing {
 namespace {
@@ -141,18 +143,35 @@ TEST(RunReaderTest, ReturnsTheFailureLineOfEachRun) {
     rig.Reader.SetOutcomeOfRun(2, ScriptedReader::Outcome::Fail, "kelvar: second failure");
     rig.Files.SetContent(JobFileName, " 1   0   0  orblis$.dat\r\n");
 
-    EXPECT_EQ(RunReader(rig.Program), "kelvar: /dev/cdrom: No medium found");
-    EXPECT_EQ(RunReader(rig.Program), "kelvar: second failure");
-    EXPECT_EQ(RunReader(rig.Program), "");
+    EXPECT_EQ(RunReader(rig.Program, ReadingWord), "kelvar: /dev/cdrom: No medium found");
+    EXPECT_EQ(RunReader(rig.Program, ReadingWord), "kelvar: second failure");
+    EXPECT_EQ(RunReader(rig.Program, ReadingWord), "");
+}
+
+// A dump job's reports read as a read, not a copy: the one file, orblis$.dat.
+TEST(RunReaderTest, ADumpJobShowsItsProgressAsARead) {
+    CatalogueRig rig;
+    ReaderProgress report;
+    report.FilesTotal = 1;
+    report.BytesDone = 4096;
+    report.BytesTotal = 8192;
+    report.Rate = 2048;
+    report.Name = DumpFileName;
+    rig.Reader.Reports = {report};
+    std::string row;
+    rig.Reader.AfterReport = [&](size_t) { row = RowUtf8(rig.Screen, 25); };
+    RequestDump(rig.Program, 0, 8192);
+    EXPECT_EQ(
+        row, "╰┤ 読込中 0/1個  50% orblis$.dat" + std::string(30, ' ') + "2KB/s" + "  1/  0 頁 ├╯");
 }
 
 TEST(RunReaderTest, AFailureWithoutAnErrorLineStillGetsOne) {
     CatalogueRig rig;
     rig.Reader.SetOutcome(ScriptedReader::Outcome::Fail, "");
-    EXPECT_EQ(RunReader(rig.Program), "kelvar.exe: exit status 1");
+    EXPECT_EQ(RunReader(rig.Program, ReadingWord), "kelvar.exe: exit status 1");
     // Not "exit status 137": the reader did not exit, a signal ended it.
     rig.Reader.SetOutcome(ScriptedReader::Outcome::Killed);
-    EXPECT_EQ(RunReader(rig.Program), "kelvar.exe: killed by signal 9");
+    EXPECT_EQ(RunReader(rig.Program, ReadingWord), "kelvar.exe: killed by signal 9");
 }
 
 TEST(RunReaderTest, AJobFileThatCannotBeWrittenIsAPlatformError) {
@@ -189,7 +208,7 @@ TEST(RunReaderTest, ADiscNameWithALineEndStaysOneJob) {
         file->WriteLine(JobLine(1, 40960, 5, "A\r\n 1   0   40000  victim"));
         file->Close();
     }
-    RunReader(rig.Program);
+    RunReader(rig.Program, ReadingWord);
     ASSERT_EQ(rig.Reader.LastJobs().size(), 1u);
     EXPECT_EQ(rig.Reader.LastJobs()[0].Target, "A__ 1   0   40000  victim");
     EXPECT_FALSE(rig.Files.Exists("victim"));

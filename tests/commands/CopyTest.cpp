@@ -2,6 +2,7 @@
 
 #include "catalogue/Navigation.h"
 #include "commands/Copy.h"
+#include "screen/EntryList.h"
 #include "tests/browser/TestProgram.h"
 #include "tests/fixtures/ScreenText.h"
 
@@ -104,6 +105,43 @@ TEST(CopyFiles, AFailedJobShowsTheReadersLineOnTheBottomBar) {
     EXPECT_EQ(ChangedRows(before, t.P.Screen), std::set<int>{25});
     EXPECT_EQ(View(t.P), view);
     ExpectNoFailureLineAfterTheNextLoad(t);
+}
+
+// While the reader runs its reports stand on row 25 in colour 15, over the
+// bar drawn again (the failure line of an earlier job gone), with the cursor
+// back where the run put it; the copy's end draws the bar as ever.
+TEST(CopyFiles, TheReadersProgressStandsOnTheBarWhileItRuns) {
+    TestProgram t;
+    TagThreeOnTwoPages(t);
+    const Console before = t.P.Screen;
+    DrawFailureLine(t.P.Screen, "kelvar: F0001.TXT;1: an earlier failure of some length");
+    ReaderProgress first;
+    first.FilesTotal = 3;
+    first.BytesTotal = 2623;
+    first.Name = "EMPTY.DAT";
+    ReaderProgress second = first;
+    second.FilesDone = 2;
+    second.BytesDone = 123;
+    second.Rate = 614400;
+    second.Name = "F0025.TXT;1";
+    t.Reader.Reports = {first, second};
+    std::vector<std::string> rows;
+    t.Reader.AfterReport = [&](size_t) {
+        rows.push_back(RowUtf8(t.P.Screen, 25));
+        EXPECT_EQ(ColourRow(t.P.Screen, 25), "33" + std::string(76, 'F') + "33");
+        EXPECT_EQ(t.P.Screen.CursorRow(), 1);
+        EXPECT_EQ(t.P.Screen.CursorColumn(), 80);
+    };
+
+    CopyFiles(t.P);
+
+    const std::string indicator = "  2/  3 頁 ├╯";
+    EXPECT_EQ(
+        rows,
+        (std::vector<std::string>{
+            "╰┤ コピー中 0/3個   0% EMPTY.DAT" + std::string(31, ' ') + "0B/s" + indicator,
+            "╰┤ コピー中 2/3個   4% F0025.TXT;1" + std::string(26, ' ') + "600KB/s" + indicator}));
+    EXPECT_TRUE(SameCells(before, t.P.Screen));
 }
 
 TEST(CopyFiles, AForcedStopDuringTheRunEndsTheProgramAfterIt) {

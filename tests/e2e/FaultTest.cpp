@@ -646,9 +646,9 @@ TEST_F(FaultTest, ATerminalThatClosesEndsTheRunWithoutSpinning) {
         EXPECT_EQ(*status, 0);
         EXPECT_LT(cpu, 2.0) << "no busy loop";
         if (closing.Until == Wait::Copy) {
-            // The hang-up does not reach the reader, which finishes its copy
-            // before orblis ends.
-            EXPECT_TRUE(ReadFile(work / "BIG.BIN") == BigFileData(64u << 20));
+            // The hang-up is a forced stop, which ends the reader first: its
+            // copy never takes its name.
+            EXPECT_FALSE(fs::exists(work / "BIG.BIN"));
         }
         EXPECT_FALSE(fs::exists(work / JobFile));
         EXPECT_FALSE(fs::exists(work / DumpFile));

@@ -95,6 +95,8 @@ TEST_F(QuitPathsTest, EveryWayOutLeavesTheBannerDeletesTheWorkFilesAndKeepsTheLi
          "強制終了しました。"},
         {"SIGTERM", [](ScreenSession& s) { ::kill(s.Pid(), SIGTERM); }, "強制終了しました。"},
         {"SIGHUP", [](ScreenSession& s) { ::kill(s.Pid(), SIGHUP); }, "強制終了しました。"},
+        // Ctrl+C reaches the program as a key: a SIGINT comes from outside.
+        {"SIGINT", [](ScreenSession& s) { ::kill(s.Pid(), SIGINT); }, "強制終了しました。"},
     };
     const FinishedScreen inBb = ScreenOf("AA/BB", 1, 4, {4});
     // A list made earlier, ending in an end-of-text byte.

@@ -121,6 +121,13 @@ public:
     std::function<void()> OnInteractive;
     // What RunInteractive returns: empty, or why the shell did not start.
     Bytes InteractiveFailure;
+    // Reports every later run shows on its progress display (when it is given
+    // one), in order, after OnRun; AfterReport is called after each with its
+    // index, so that a test can look at the console then.
+    std::vector<ReaderProgress> Reports;
+    std::function<void(size_t report)> AfterReport;
+    // Whether the last run was given a progress display.
+    bool LastRunHadDisplay() const { return lastRunHadDisplay_; }
 
     int Runs() const { return int(commandLines_.size()); }
     const std::vector<Bytes>& CommandLines() const { return commandLines_; }
@@ -128,7 +135,7 @@ public:
     const std::vector<ReaderJob>& LastJobs() const { return lastJobs_; }
     int InteractiveRuns() const { return interactiveRuns_; }
 
-    CommandResult Run(std::string_view commandLine) override;
+    CommandResult Run(std::string_view commandLine, ProgressDisplay* progress = nullptr) override;
     Bytes RunInteractive() override;
 
     static constexpr const char* DefaultErrorLine = "kelvar: /dev/cdrom: No medium found";
@@ -142,6 +149,7 @@ private:
     std::vector<Bytes> commandLines_;
     std::vector<ReaderJob> lastJobs_;
     int interactiveRuns_ = 0;
+    bool lastRunHadDisplay_ = false;
 };
 
 // Parses the text of a job file into jobs; returns the number (from 1) of the

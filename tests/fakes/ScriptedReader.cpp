@@ -66,10 +66,15 @@ void ScriptedReader::SetOutcomeOfRun(int run, Outcome outcome, Bytes errorLine) 
     plannedRuns_[run] = {outcome, std::move(errorLine)};
 }
 
-CommandResult ScriptedReader::Run(std::string_view commandLine) {
+CommandResult ScriptedReader::Run(std::string_view commandLine, ProgressDisplay* progress) {
     commandLines_.emplace_back(commandLine);
     int run = Runs();
     if (OnRun) OnRun(run);
+    lastRunHadDisplay_ = progress != nullptr;
+    for (size_t i = 0; progress != nullptr && i < Reports.size(); ++i) {
+        progress->ShowProgress(Reports[i]);
+        if (AfterReport) AfterReport(i);
+    }
 
     constexpr std::string_view program = "kelvar.exe ";
     constexpr std::string_view redirection = ">nul";

@@ -24,6 +24,7 @@
 #include "screen/Console.h"
 #include "tests/fixtures/TempDir.h"
 #include "tests/fixtures/TestNames.h"
+#include "tests/platform/InChild.h"
 
 namespace orblis::platform {
 namespace {
@@ -128,7 +129,10 @@ constexpr const char* ChildScript =
     "  group) read -r pid comm state ppid pgrp rest < /proc/$$/stat; echo \"$pid $pgrp\" >&2 ;;\n"
     "  killed) kill -TERM $$ ;;\n"
     "  chatty) echo 'chatty' >&2; yes 'more and more' | head -n 100000 >&2 ;;\n"
-    "  stop) kill -QUIT $PPID; sleep 0.2; echo 'after the stop' >&2; exit 5 ;;\n"
+    "  stop) echo 'stopping' >&2; kill -QUIT $PPID; sleep 30; echo 'after the stop' >&2; exit 5 "
+    ";;\n"
+    "  progress) echo \"fd=$KELVAR_PROGRESS_FD\" >&2; [ -n \"$KELVAR_PROGRESS_FD\" ] && "
+    "printf '1 2 100 200 50 A;1\\n' >&\"$KELVAR_PROGRESS_FD\"; sleep 0.6 ;;\n"
     "  disc) echo \"disc=$KELVAR_DISC in=$(readlink /proc/$$/fd/0) out=$(readlink /proc/$$/fd/1)\" "
     ">&2 ;;\n"
     "esac\n";
@@ -306,20 +310,32 @@ TEST_F(RunTest, RunQuietlyOfAProgramThatCannotStartIsAnError) {
 }
 
 // The forced-stop mark is process-wide and stays set: this runs in a process
-// of its own.
-TEST_F(RunTest, ForcedStopDuringTheRunIsMarkedAndTheChildFinishes) {
-    std::fflush(stdout);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
+// of its own. The stop ends the child (and its sleep, in its group) at once.
+TEST_F(RunTest, ForcedStopDuringTheRunEndsTheChildAndStaysMarked) {
+    const std::string report = orblis::testing::InChild([this] {
         InstallSignalHandlers();
         const CommandResult result = interpreter_.Run("orblis-test-child.exe stop>nul");
-        const bool ok = result.ExitStatus == 5 && result.FirstErrorLine == "after the stop" &&
-                        ForcedStopPending();
-        ::_exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        return "signal " + std::to_string(result.Signal) + ", line " + result.FirstErrorLine +
+               ", marked " + (ForcedStopPending() ? "yes" : "no");
+    });
+    EXPECT_EQ(report, "signal " + std::to_string(SIGTERM) + ", line stopping, marked yes");
+}
+
+// The reader's reports reach the display given, on descriptor 3.
+TEST_F(RunTest, AProgressDisplayGetsTheChildsReports) {
+    struct Recorder : ProgressDisplay {
+        void ShowProgress(const ReaderProgress& progress) override { Shown.push_back(progress); }
+        std::vector<ReaderProgress> Shown;
+    } recorder;
+    const CommandResult result = interpreter_.Run("orblis-test-child.exe progress>nul", &recorder);
+    EXPECT_EQ(result.ExitStatus, 0);
+    EXPECT_EQ(result.FirstErrorLine, "fd=3");
+    ASSERT_EQ(recorder.Shown.size(), 1u);
+    EXPECT_EQ(recorder.Shown[0].Name, "A;1");
+    EXPECT_EQ(recorder.Shown[0].BytesDone, 100);
+    // Without a display there is no channel.
+    ::unsetenv("KELVAR_PROGRESS_FD");
+    EXPECT_EQ(interpreter_.Run("orblis-test-child.exe progress>nul").FirstErrorLine, "fd=");
 }
 
 // ------------------------------------------------------------ shell startup

@@ -9,39 +9,12 @@
 #include <string>
 
 #include "platform/Signals.h"
+#include "tests/platform/InChild.h"
 
 namespace orblis::platform {
 namespace {
 
-// The marks are process-wide and stay set, so each case runs in a process of
-// its own and reports what it saw as text.
-std::string InChild(const std::function<std::string()>& body) {
-    int fds[2];
-    if (pipe(fds) != 0) {
-        return "pipe failed";
-    }
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        std::string report = body();
-        [[maybe_unused]] ssize_t n = write(fds[1], report.data(), report.size());
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string report;
-    char buffer[256];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) {
-        report.append(buffer, static_cast<size_t>(n));
-    }
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status)) {
-        report += " (the child did not exit)";
-    }
-    return report;
-}
+using orblis::testing::InChild;
 
 bool Woken() {
     struct pollfd fd = {WakeFd(), POLLIN, 0};
@@ -51,7 +24,7 @@ bool Woken() {
 std::string YesNo(bool b) { return b ? "yes" : "no"; }
 
 TEST(SignalsTest, ForcedStopSignalsMarkAndWake) {
-    for (int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
+    for (int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) {
         std::string report = InChild([signal] {
             InstallSignalHandlers();
             std::string r = "before " + YesNo(ForcedStopPending()) + "/" + YesNo(Woken());
@@ -98,12 +71,32 @@ TEST(SignalsTest, TheShellsSignalKeysAreIgnoredWhileItRuns) {
         IgnoreTerminalSignals(false);
         struct sigaction interrupt {};
         sigaction(SIGINT, nullptr, &interrupt);
-        r += ", SIGINT back to default " + YesNo(interrupt.sa_handler == SIG_DFL);
+        r += ", SIGINT back to the forced stop " +
+             YesNo(interrupt.sa_handler != SIG_DFL && interrupt.sa_handler != SIG_IGN);
         raise(SIGQUIT);
         r += ", after " + YesNo(ForcedStopPending());
         return r;
     });
-    EXPECT_EQ(report, "while ignored no, SIGINT back to default yes, after yes");
+    EXPECT_EQ(report, "while ignored no, SIGINT back to the forced stop yes, after yes");
+}
+
+TEST(SignalsTest, AnInterruptIgnoredFromTheStartStaysIgnoredAndAChildsEndWakes) {
+    std::string report = InChild([] {
+        signal(SIGINT, SIG_IGN);
+        InstallSignalHandlers();
+        raise(SIGINT);
+        std::string r = "forced " + YesNo(ForcedStopPending());
+        const pid_t child = fork();
+        if (child == 0) _exit(0);
+        struct pollfd fd = {WakeFd(), POLLIN, 0};
+        int ready;
+        while ((ready = poll(&fd, 1, 10000)) < 0 && errno == EINTR) {
+        }
+        r += ", woken by the child " + YesNo(ready == 1);
+        waitpid(child, nullptr, 0);
+        return r;
+    });
+    EXPECT_EQ(report, "forced no, woken by the child yes");
 }
 
 TEST(SignalsTest, ABrokenPipeIsAnErrorNotTheEnd) {

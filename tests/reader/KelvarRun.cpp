@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -196,6 +198,26 @@ std::string JobLineText(int64_t start, int64_t count, const std::string& target)
         return (value < 0 ? "-" : " ") + std::to_string(magnitude) + " ";
     };
     return item(1) + " " + item(start) + " " + item(count) + " " + target + "\r\n";
+}
+
+std::vector<kelvar::ProgressState> ChannelReports(const std::string& text) {
+    std::vector<kelvar::ProgressState> reports;
+    EXPECT_TRUE(text.empty() || text.back() == '\n') << text;
+    size_t from = 0;
+    while (from < text.size()) {
+        const size_t end = std::min(text.find('\n', from), text.size());
+        const std::string line = text.substr(from, end - from);
+        from = end + 1;
+        unsigned long long filesDone, files, done, bytes, rate;
+        char name[1100] = {};
+        if (std::sscanf(line.c_str(), "%llu %llu %llu %llu %llu %1099s", &filesDone, &files, &done,
+                        &bytes, &rate, name) < 5) {
+            ADD_FAILURE() << "not a report: " << line;
+            continue;
+        }
+        reports.push_back({filesDone, files, done, bytes, rate, name});
+    }
+    return reports;
 }
 
 }  // namespace kelvar::testing

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "reader/Progress.h"
 #include "tests/fixtures/ExtentImages.h"
 
 namespace kelvar::testing {
@@ -87,5 +88,10 @@ ImageBytes ReadImageFile(const std::filesystem::path& image);
 
 // One job line as the browser writes it, CR LF included.
 std::string JobLineText(int64_t start, int64_t count, const std::string& target);
+
+// The reports of what came on a progress channel, line by line, the names as
+// the channel gives them (escaped). A line not of the report form, or text
+// that does not end in a whole line, fails the test.
+std::vector<kelvar::ProgressState> ChannelReports(const std::string& text);
 
 }  // namespace kelvar::testing

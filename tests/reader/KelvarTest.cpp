@@ -640,7 +640,7 @@ TEST_F(Kelvar, AnswersItsOptionsAndRefusesOthers) {
     for (const std::string option : {"--help", "-h"}) {
         const Outcome outcome = RunKelvar({option}, {});
         EXPECT_EQ(outcome.status, 0) << option;
-        EXPECT_EQ(outcome.out.rfind("usage: kelvar JOBFILE\n", 0), 0u) << outcome.out;
+        EXPECT_EQ(outcome.out.rfind("usage: kelvar [--quiet] JOBFILE\n", 0), 0u) << outcome.out;
         EXPECT_NE(outcome.out.find("KELVAR_DISC"), std::string::npos);
         EXPECT_NE(outcome.out.find("kelvar --check"), std::string::npos);
         EXPECT_EQ(outcome.err, "");
