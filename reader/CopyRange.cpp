@@ -22,8 +22,6 @@ constexpr size_t BufferSize = 1 << 20;
 // second, and still a few milliseconds of copying in the page cache.
 constexpr uint64_t KernelChunk = uint64_t{16} << 20;
 
-LineError ImageEnded() { return LineError("the image ended before the range did"); }
-
 uint64_t PageSize() {
     static const uint64_t size = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
     return size;
@@ -42,17 +40,6 @@ struct Piece {
     }
 };
 
-void WriteAll(int fd, const char* bytes, size_t size, uint64_t at) {
-    while (size > 0) {
-        const ssize_t written = pwrite(fd, bytes, size, static_cast<off_t>(at));
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) throw SystemLineError(errno);
-        bytes += written;
-        size -= static_cast<size_t>(written);
-        at += static_cast<uint64_t>(written);
-    }
-}
-
 void CopyThroughBuffer(Disc& disc, Piece piece, int fd, Pace& pace) {
     // One buffer for the whole run, its pages touched only as far as used.
     static const std::unique_ptr<char[]> buffer(new char[BufferSize]);
@@ -62,7 +49,7 @@ void CopyThroughBuffer(Disc& disc, Piece piece, int fd, Pace& pace) {
         pace.Before(want);
         const size_t got = ReadRetrying(disc, piece.Start, buffer.get(), want);
         if (got == 0) throw ImageEnded();
-        WriteAll(fd, buffer.get(), got, piece.At);
+        WriteAllAt(fd, buffer.get(), got, piece.At);
         piece.Advance(got);
         pace.After(got);
     }
@@ -169,6 +156,19 @@ void CopyRange(Disc& disc, uint64_t start, uint64_t count, int fd, uint64_t at, 
     } else if (CopySparse(disc, *span, piece, fd, pace) &&
                ftruncate(fd, static_cast<off_t>(at + count)) != 0) {
         throw SystemLineError(errno);
+    }
+}
+
+LineError ImageEnded() { return LineError("the image ended before the range did"); }
+
+void WriteAllAt(int fd, const char* bytes, size_t size, uint64_t at) {
+    while (size > 0) {
+        const ssize_t written = pwrite(fd, bytes, size, static_cast<off_t>(at));
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) throw SystemLineError(errno);
+        bytes += written;
+        size -= static_cast<size_t>(written);
+        at += static_cast<uint64_t>(written);
     }
 }
 

@@ -2,9 +2,11 @@
 
 // Moving a range of the disc into a file.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "reader/Disc.h"
+#include "reader/LineError.h"
 #include "reader/Pace.h"
 
 namespace kelvar {
@@ -24,5 +26,12 @@ namespace kelvar {
 // cannot be written or the image has become shorter than the range.
 void CopyRange(Disc& disc, uint64_t start, uint64_t count, int fd, uint64_t at,
                Pace& pace = FreePace());
+
+// Writes the size bytes into fd at byte at, however many writes it takes.
+// Throws LineError with the system's reason when fd cannot be written.
+void WriteAllAt(int fd, const char* bytes, size_t size, uint64_t at);
+
+// The failure of a line whose image ended before its range did.
+LineError ImageEnded();
 
 }  // namespace kelvar

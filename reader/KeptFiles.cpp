@@ -36,6 +36,10 @@ void KeepFile(const struct stat& status, std::string_view what) {
 std::optional<std::string> WhyKept(const std::string& name) {
     struct stat status;
     if (lstat(name.c_str(), &status) != 0) return std::nullopt;
+    return WhyKept(status);
+}
+
+std::optional<std::string> WhyKept(const struct stat& status) {
     for (const KeptFile& file : Kept()) {
         if (file.Device == status.st_dev && file.Inode == status.st_ino) {
             return "would replace " + file.What;

@@ -25,5 +25,8 @@ void KeepFile(const struct stat& status, std::string_view what);
 // name (not following a symbolic link) is one of the files kept or the
 // running executable. Nothing when name may be written.
 std::optional<std::string> WhyKept(const std::string& name);
+// The same for the file of status, found under the name (not following a
+// symbolic link).
+std::optional<std::string> WhyKept(const struct stat& status);
 
 }  // namespace kelvar

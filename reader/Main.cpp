@@ -163,9 +163,9 @@ int RunJobFile(const std::string& path, bool quiet) {
                 const kelvar::RecordedFile recorded =
                     copy ? records.Find(run.Lines) : kelvar::RecordedFile{};
                 const std::string name = kelvar::TargetName(target, recorded);
-                if (copy) written.Check(name, run);
+                written.Check(name, run);
                 kelvar::RunTarget(*disc, run.Lines, name, recorded, pace);
-                if (copy) written.Wrote(name, run);
+                written.Wrote(name, run);
             } catch (const std::exception& error) {
                 progress.BeforeMessage();
                 Report(kelvar::MessageName(target) + ": " + error.what());

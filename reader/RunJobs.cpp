@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "reader/CopyRange.h"
-#include "reader/KeptFiles.h"
 #include "reader/LineError.h"
 #include "reader/RecordedName.h"
 #include "reader/SafeName.h"
@@ -68,7 +67,6 @@ std::string TargetName(const std::string& target, const RecordedFile& recorded) 
 void RunTarget(Disc& disc, std::span<const JobLine> lines, const std::string& name,
                const RecordedFile& recorded, Pace& pace) {
     const bool dump = lines.front().Target == DumpFileName;
-    if (const auto why = WhyKept(name)) throw LineError(*why);
     if (recorded.Compressed) {
         TargetFile file(name, true);
         CopyZisofs(disc, *recorded.Compressed, file.Fd(), pace);

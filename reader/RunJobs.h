@@ -29,8 +29,9 @@ std::string TargetName(const std::string& target, const RecordedFile& recorded);
 // atomically (TargetFile). A line of no bytes makes an empty file wherever
 // its range would begin. Every other range must lie on the disc; the dump
 // file alone is still written with the part of its range that does, before
-// the line fails. The bytes move at pace (CopyRange). A target that would
-// replace a file the run reads (KeptFiles) is refused. Throws LineError or
+// the line fails. The bytes move at pace (CopyRange). Whether name may be
+// written over at all is the caller's to ask first (WrittenTargets: not a
+// file the run reads, nor one an earlier line made). Throws LineError or
 // DiscError with the reason the target failed; an existing file of its name
 // is then left as it was (the dump file excepted, as just said).
 //

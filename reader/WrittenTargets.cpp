@@ -2,9 +2,16 @@
 
 #include <sys/stat.h>
 
+#include "reader/KeptFiles.h"
 #include "reader/LineError.h"
+#include "reader/SafeName.h"
 
 namespace kelvar {
+namespace {
+
+bool IsDump(const TargetRun& run) { return run.Lines.front().Target == DumpFileName; }
+
+}  // namespace
 
 WrittenTargets::Ranges WrittenTargets::RangesOf(const TargetRun& run) {
     Ranges ranges;
@@ -19,6 +26,9 @@ void WrittenTargets::Check(const std::string& name, const TargetRun& run) {
     replaced_.reset();
     struct stat status;
     if (lstat(name.c_str(), &status) != 0) return;
+    if (const auto why = WhyKept(status)) throw LineError(*why);
+    // The dump is scratch, written afresh by every line that asks for it.
+    if (IsDump(run)) return;
     replaced_ = FileKey{status.st_dev, status.st_ino};
     const auto earlier = written_.find(*replaced_);
     if (earlier == written_.end() || earlier->second.Asked == RangesOf(run)) return;
@@ -29,6 +39,7 @@ void WrittenTargets::Check(const std::string& name, const TargetRun& run) {
 void WrittenTargets::Wrote(const std::string& name, const TargetRun& run) {
     if (replaced_) written_.erase(*replaced_);
     replaced_.reset();
+    if (IsDump(run)) return;
     struct stat status;
     if (lstat(name.c_str(), &status) != 0) return;
     written_[FileKey{status.st_dev, status.st_ino}] = {run.FirstLine, RangesOf(run)};

@@ -24,10 +24,12 @@ namespace kelvar {
 
 class WrittenTargets {
 public:
-    // Before run is written under name, a copy's file name in the current
+    // Before run is written under name, its file name in the current
     // directory. Throws LineError "would replace A.TXT, written by line 3"
     // when the file of that name is one that an earlier run of the job made
-    // from other ranges of the disc.
+    // from other ranges of the disc, and "would replace the disc image" (and
+    // the like) when it is one the run reads (KeptFiles), the dump file
+    // included. One look at the name serves both.
     void Check(const std::string& name, const TargetRun& run);
     // After run has been written under name, which Check was asked about.
     void Wrote(const std::string& name, const TargetRun& run);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "reader/ByteFields.h"
+#include "reader/CopyRange.h"
 #include "reader/LineError.h"
 
 namespace kelvar {
@@ -28,21 +29,10 @@ std::string ReadData(Disc& disc, const ZisofsFile& file, uint64_t offset, size_t
     size_t got = 0;
     while (got < count) {
         const size_t read = disc.Read(file.Start + offset + got, bytes.data() + got, count - got);
-        if (read == 0) throw LineError("the image ended before the range did");
+        if (read == 0) throw ImageEnded();
         got += read;
     }
     return bytes;
-}
-
-void WriteAll(int fd, const char* bytes, size_t size, uint64_t at) {
-    while (size > 0) {
-        const ssize_t written = pwrite(fd, bytes, size, static_cast<off_t>(at));
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) throw SystemLineError(errno);
-        bytes += written;
-        size -= static_cast<size_t>(written);
-        at += static_cast<uint64_t>(written);
-    }
 }
 
 }  // namespace
@@ -91,7 +81,7 @@ void CopyZisofs(Disc& disc, const ZisofsFile& file, int fd, Pace& pace) {
         if (result != Z_OK || made != want) {
             throw Damaged("block " + std::to_string(i + 1) + " does not inflate to its size");
         }
-        WriteAll(fd, reinterpret_cast<const char*>(out.data()), made, i * blockSize);
+        WriteAllAt(fd, reinterpret_cast<const char*>(out.data()), made, i * blockSize);
         pace.After(want);
     }
     if (ftruncate(fd, static_cast<off_t>(entry.RealSize)) != 0) throw SystemLineError(errno);
