@@ -14,7 +14,19 @@ namespace kelvar {
 namespace {
 
 // What ends a line: LF, and the DOS end-of-text byte, which ends the text.
-constexpr char LineEnds[] = "\n\x1A";
+constexpr char LineFeed = '\n';
+constexpr char EndOfText = '\x1A';
+
+// Where the first line feed or end-of-text byte of text lies, or npos. Two
+// memchr calls over the bytes rather than a set lookup for each of them.
+size_t FindLineEnd(std::string_view text) {
+    const void* feed = std::memchr(text.data(), LineFeed, text.size());
+    const size_t before =
+        feed == nullptr ? text.size() : static_cast<const char*>(feed) - text.data();
+    const void* end = std::memchr(text.data(), EndOfText, before);
+    if (end != nullptr) return static_cast<const char*>(end) - text.data();
+    return feed == nullptr ? std::string_view::npos : before;
+}
 // What one read takes; a line may span several.
 constexpr size_t ReadBytes = 65536;
 
@@ -104,10 +116,11 @@ bool JobFileReader::Next(JobLine& line) {
     std::string_view piece;
     bool lineEnd = false;
     for (;;) {
-        const size_t at = buffer_.find_first_of(LineEnds, pos_);
-        if (at != std::string::npos) {
+        const size_t found = FindLineEnd(std::string_view(buffer_).substr(pos_));
+        if (found != std::string_view::npos) {
+            const size_t at = pos_ + found;
             piece = std::string_view(buffer_).substr(pos_, at - pos_);
-            lineEnd = buffer_[at] == '\n';
+            lineEnd = buffer_[at] == LineFeed;
             ended_ = !lineEnd;
             pos_ = at + 1;
             break;
