@@ -165,9 +165,9 @@ int RunJobFile(const std::string& path, bool quiet) {
                 const kelvar::RecordedFile recorded =
                     copy ? records.Find(run.Lines) : kelvar::RecordedFile{};
                 const std::string name = kelvar::TargetName(target, recorded);
-                written.Check(name, run);
-                kelvar::RunTarget(*disc, run.Lines, name, recorded, pace);
-                written.Wrote(name, run);
+                const kelvar::FileIdentity made = kelvar::RunTarget(
+                    *disc, run.Lines, name, recorded, written.CheckFor(name, run), pace);
+                written.Wrote(made, run);
             } catch (const std::exception& error) {
                 progress.BeforeMessage();
                 Report(kelvar::MessageName(target) + ": " + error.what());

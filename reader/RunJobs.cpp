@@ -64,15 +64,14 @@ std::string TargetName(const std::string& target, const RecordedFile& recorded) 
     return std::move(*safe);
 }
 
-void RunTarget(Disc& disc, std::span<const JobLine> lines, const std::string& name,
-               const RecordedFile& recorded, Pace& pace) {
+FileIdentity RunTarget(Disc& disc, std::span<const JobLine> lines, const std::string& name,
+                       const RecordedFile& recorded, const ReplaceCheck& check, Pace& pace) {
     const bool dump = lines.front().Target == DumpFileName;
     if (recorded.Compressed) {
         TargetFile file(name, true);
         CopyZisofs(disc, *recorded.Compressed, file.Fd(), pace);
         if (recorded.Modified) file.SetModificationTime(*recorded.Modified);
-        file.Commit();
-        return;
+        return file.Commit(check);
     }
     bool dumpPastEnd = false;
     std::vector<Range> ranges;
@@ -87,12 +86,13 @@ void RunTarget(Disc& disc, std::span<const JobLine> lines, const std::string& na
         at += range.Count;
     }
     if (recorded.Modified) file.SetModificationTime(*recorded.Modified);
-    file.Commit();
+    const FileIdentity made = file.Commit(check);
     if (dumpPastEnd) throw LineError("range past the end of the disc");
+    return made;
 }
 
 void RunTarget(Disc& disc, std::span<const JobLine> lines, Pace& pace) {
-    RunTarget(disc, lines, TargetName(lines.front().Target, {}), {}, pace);
+    RunTarget(disc, lines, TargetName(lines.front().Target, {}), {}, {}, pace);
 }
 
 }  // namespace kelvar

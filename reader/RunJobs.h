@@ -9,6 +9,7 @@
 #include "reader/JobFile.h"
 #include "reader/Pace.h"
 #include "reader/RecordIndex.h"
+#include "reader/TargetFile.h"
 
 namespace kelvar {
 
@@ -29,17 +30,19 @@ std::string TargetName(const std::string& target, const RecordedFile& recorded);
 // atomically (TargetFile). A line of no bytes makes an empty file wherever
 // its range would begin. Every other range must lie on the disc; the dump
 // file alone is still written with the part of its range that does, before
-// the line fails. The bytes move at pace (CopyRange). Whether name may be
-// written over at all is the caller's to ask first (WrittenTargets: not a
-// file the run reads, nor one an earlier line made). Throws LineError or
-// DiscError with the reason the target failed; an existing file of its name
-// is then left as it was (the dump file excepted, as just said).
+// the line fails. The bytes move at pace (CopyRange). Whether a file that
+// bears name may be replaced is asked of check when the copy is complete
+// (WrittenTargets: not a file the run reads, nor one an earlier line made).
+// Returns the identity of the file made. Throws LineError or DiscError with
+// the reason the target failed; an existing file of its name is then left as
+// it was (the dump file excepted, as just said).
 //
 // What the target's directory record says comes on top: the copy is
 // decompressed from its zisofs form and given the recording time as its
 // modification time.
-void RunTarget(Disc& disc, std::span<const JobLine> lines, const std::string& name,
-               const RecordedFile& recorded, Pace& pace = FreePace());
+FileIdentity RunTarget(Disc& disc, std::span<const JobLine> lines, const std::string& name,
+                       const RecordedFile& recorded, const ReplaceCheck& check,
+                       Pace& pace = FreePace());
 // The same without a record: under the target's own name.
 void RunTarget(Disc& disc, std::span<const JobLine> lines, Pace& pace = FreePace());
 

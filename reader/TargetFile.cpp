@@ -148,19 +148,36 @@ void TargetFile::Discard() {
     }
 }
 
-void TargetFile::Commit() {
+FileIdentity TargetFile::Commit(const ReplaceCheck& check) {
     if (modified_) {
         const timespec times[2] = {{0, UTIME_OMIT}, *modified_};
         if (futimens(fd_.Get(), times) != 0) Fail(errno);
     }
+    // The file keeps its inode under the name it takes.
+    struct stat made;
+    if (fstat(fd_.Get(), &made) != 0) Fail(errno);
     if (waiting_ == Waiting::Unnamed) {
-        CommitUnnamed();
+        CommitUnnamed(check);
     } else {
-        CommitNamed();
+        CommitNamed(check);
+    }
+    return IdentityOf(made);
+}
+
+void TargetFile::CheckReplaced(const ReplaceCheck& check) {
+    if (!check) return;
+    struct stat existing;
+    // A name gone meanwhile has nothing to keep.
+    if (lstat(name_.c_str(), &existing) != 0) return;
+    try {
+        check(existing);
+    } catch (...) {
+        Discard();
+        throw;
     }
 }
 
-void TargetFile::CommitUnnamed() {
+void TargetFile::CommitUnnamed(const ReplaceCheck& check) {
     const int linked = LinkDescriptor(fd_.Get(), name_);
     if (linked == 0) {
         if (fd_.Close() != 0 && errno != EINTR) {
@@ -171,6 +188,7 @@ void TargetFile::CommitUnnamed() {
         return;
     }
     if (linked != EEXIST) Fail(linked);
+    CheckReplaced(check);
     // A link never replaces a file, a rename does: the file takes a hidden name
     // first and is renamed over the one there. Only an existing file has
     // anything to lose in a power cut, so only a copy that replaces one is
@@ -187,14 +205,16 @@ void TargetFile::CommitUnnamed() {
     Rename();
 }
 
-void TargetFile::CommitNamed() {
+void TargetFile::CommitNamed(const ReplaceCheck& check) {
     // A file system that writes on close reports a full disk here.
     if (fd_.Close() != 0 && errno != EINTR) Fail(errno);
     // Flushing every new file would cost more than the copy itself for many
     // small files; only an existing file has anything to lose, so the rename
     // first refuses to replace one, and only then is the copy flushed. Where
     // the file system cannot refuse, the name is looked at instead.
-    if (durable_) {
+    if (!durable_) {
+        CheckReplaced(check);
+    } else {
         if (renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, name_.c_str(), RENAME_NOREPLACE) ==
             0) {
             SignalTemporarySet = 0;
@@ -202,13 +222,11 @@ void TargetFile::CommitNamed() {
             return;
         }
         const int refused = errno;
+        if (refused != EEXIST && refused != EINVAL && refused != ENOSYS) Fail(refused);
         struct stat existing;
-        const bool replaces = refused == EEXIST || ((refused == EINVAL || refused == ENOSYS) &&
-                                                    lstat(name_.c_str(), &existing) == 0);
-        if (replaces) {
+        if (refused == EEXIST || lstat(name_.c_str(), &existing) == 0) {
+            CheckReplaced(check);
             if (const int error = FlushByName(temporary_); error != 0) Fail(error);
-        } else if (refused != EINVAL && refused != ENOSYS) {
-            Fail(refused);
         }
     }
     Rename();

@@ -6,14 +6,31 @@
 // was, and whatever goes wrong, no partial file is left behind under the
 // target's name.
 
+#include <sys/stat.h>
 #include <time.h>
 
+#include <compare>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "reader/UniqueFd.h"
 
 namespace kelvar {
+
+// Which file a name stands for: its device and inode.
+struct FileIdentity {
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    auto operator<=>(const FileIdentity&) const = default;
+};
+
+inline FileIdentity IdentityOf(const struct stat& status) { return {status.st_dev, status.st_ino}; }
+
+// Asked with the status of the file (or whatever else: not following a
+// symbolic link) that bears the target's name, just before a commit replaces
+// it; throws LineError to keep it, and the copy is then removed.
+using ReplaceCheck = std::function<void(const struct stat& existing)>;
 
 class TargetFile {
 public:
@@ -50,14 +67,19 @@ public:
     // name, so the file is never seen with another.
     void SetModificationTime(const timespec& time) { modified_ = time; }
 
-    // Gives the file the target's name, replacing whatever name was (a file, a
-    // symbolic link as such, never the file it points to), and closes it.
+    // Gives the file the target's name, replacing whatever bears it (a file, a
+    // symbolic link as such, never the file it points to) once check has let
+    // it, and closes it. Returns the identity of the file now of that name.
     // Throws LineError; what was written is removed then.
-    void Commit();
+    //
+    // The name is looked at only when it is taken: a new name costs no look
+    // of its own, which for many small files is a tenth of their time.
+    FileIdentity Commit(const ReplaceCheck& check = {});
 
 private:
-    void CommitUnnamed();
-    void CommitNamed();
+    void CommitUnnamed(const ReplaceCheck& check);
+    void CommitNamed(const ReplaceCheck& check);
+    void CheckReplaced(const ReplaceCheck& check);
     void CreateNamed();
     void Rename();
     [[noreturn]] void Fail(int error);

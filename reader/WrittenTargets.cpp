@@ -1,7 +1,5 @@
 #include "reader/WrittenTargets.h"
 
-#include <sys/stat.h>
-
 #include "reader/KeptFiles.h"
 #include "reader/LineError.h"
 #include "reader/SafeName.h"
@@ -22,27 +20,28 @@ WrittenTargets::Ranges WrittenTargets::RangesOf(const TargetRun& run) {
     return ranges;
 }
 
-void WrittenTargets::Check(const std::string& name, const TargetRun& run) {
+ReplaceCheck WrittenTargets::CheckFor(const std::string& name, const TargetRun& run) {
     replaced_.reset();
-    struct stat status;
-    if (lstat(name.c_str(), &status) != 0) return;
-    if (const auto why = WhyKept(status)) throw LineError(*why);
+    return [this, &name, &run](const struct stat& existing) { Check(existing, name, run); };
+}
+
+void WrittenTargets::Check(const struct stat& existing, const std::string& name,
+                           const TargetRun& run) {
+    if (const auto why = WhyKept(existing)) throw LineError(*why);
     // The dump is scratch, written afresh by every line that asks for it.
     if (IsDump(run)) return;
-    replaced_ = FileKey{status.st_dev, status.st_ino};
+    replaced_ = IdentityOf(existing);
     const auto earlier = written_.find(*replaced_);
     if (earlier == written_.end() || earlier->second.Asked == RangesOf(run)) return;
     throw LineError("would replace " + name + ", written by line " +
                     std::to_string(earlier->second.FirstLine));
 }
 
-void WrittenTargets::Wrote(const std::string& name, const TargetRun& run) {
+void WrittenTargets::Wrote(const FileIdentity& made, const TargetRun& run) {
     if (replaced_) written_.erase(*replaced_);
     replaced_.reset();
     if (IsDump(run)) return;
-    struct stat status;
-    if (lstat(name.c_str(), &status) != 0) return;
-    written_[FileKey{status.st_dev, status.st_ino}] = {run.FirstLine, RangesOf(run)};
+    written_[made] = {run.FirstLine, RangesOf(run)};
 }
 
 }  // namespace kelvar

@@ -9,7 +9,7 @@
 // unless it asks for the very same ranges again (a list file that holds a use
 // twice), which makes the very same file.
 
-#include <sys/types.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <cstdint>
@@ -18,24 +18,26 @@
 #include <string>
 #include <utility>
 
+#include "reader/TargetFile.h"
 #include "reader/TargetRuns.h"
 
 namespace kelvar {
 
 class WrittenTargets {
 public:
-    // Before run is written under name, its file name in the current
-    // directory. Throws LineError "would replace A.TXT, written by line 3"
-    // when the file of that name is one that an earlier run of the job made
-    // from other ranges of the disc, and "would replace the disc image" (and
-    // the like) when it is one the run reads (KeptFiles), the dump file
-    // included. One look at the name serves both.
-    void Check(const std::string& name, const TargetRun& run);
-    // After run has been written under name, which Check was asked about.
-    void Wrote(const std::string& name, const TargetRun& run);
+    // What a commit of run under name, its file name in the current
+    // directory, asks of the file that bears the name before it replaces it
+    // (TargetFile::Commit). Throws LineError "would replace A.TXT, written by line 3" when
+    // that file is one that an earlier run of the job made from other ranges
+    // of the disc, and "would replace the disc image" (and the like) when it
+    // is one the run reads (KeptFiles), the dump file included. Name and run
+    // must outlive the check.
+    ReplaceCheck CheckFor(const std::string& name, const TargetRun& run);
+    // After run has been written as the file made, its check having been
+    // asked for (or not needed: the name was new).
+    void Wrote(const FileIdentity& made, const TargetRun& run);
 
 private:
-    using FileKey = std::pair<dev_t, ino_t>;
     struct Ranges {
         std::array<std::pair<int64_t, int64_t>, 3> Held{};  // start and count of each line held
         size_t Count = 0;
@@ -46,11 +48,12 @@ private:
         Ranges Asked;
     };
     static Ranges RangesOf(const TargetRun& run);
+    void Check(const struct stat& existing, const std::string& name, const TargetRun& run);
 
-    std::map<FileKey, Written> written_;
-    // The file of the name Check was asked about, which the copy replaces; its
+    std::map<FileIdentity, Written> written_;
+    // The file that the copy replaces, which Check was asked about; its
     // number may be given to a later file.
-    std::optional<FileKey> replaced_;
+    std::optional<FileIdentity> replaced_;
 };
 
 }  // namespace kelvar

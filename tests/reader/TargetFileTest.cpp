@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "reader/LineError.h"
 #include "reader/TargetFile.h"
@@ -108,6 +109,55 @@ TEST_P(TargetFileTest, AnExistingNameIsReplacedOnlyWhenTheCopyIsComplete) {
         fs::create_symlink(dir_ / "nowhere", dir_ / "DANGLING.TXT");
     }
     fs::remove(outside);
+}
+
+TEST_P(TargetFileTest, TheFileANameBearsIsAskedAboutOnlyWhenItWouldBeReplaced) {
+    const auto identity = [this](const char* name) {
+        struct stat status;
+        EXPECT_EQ(lstat(Path(name).c_str(), &status), 0) << name;
+        return IdentityOf(status);
+    };
+    for (const bool durable : {true, false}) {
+        fs::remove_all(dir_);
+        fs::create_directory(dir_);
+        WriteAll(dir_ / "OLD.TXT", "old content");
+        const FileIdentity old = identity("OLD.TXT");
+        std::vector<FileIdentity> asked;
+        const ReplaceCheck record = [&](const struct stat& existing) {
+            asked.push_back(IdentityOf(existing));
+        };
+        {
+            TargetFile file(Path("NEW.TXT"), durable, GetParam());
+            Write(file, "new");
+            const FileIdentity made = file.Commit(record);
+            EXPECT_EQ(made, identity("NEW.TXT"));
+        }
+        EXPECT_TRUE(asked.empty()) << "a new name is not asked about";
+        // Refused: the old file stays as it was and the copy is gone.
+        {
+            TargetFile file(Path("OLD.TXT"), durable, GetParam());
+            Write(file, "refused");
+            EXPECT_THROW(file.Commit([&](const struct stat& existing) {
+                asked.push_back(IdentityOf(existing));
+                throw LineError("would replace the disc image");
+            }),
+                         LineError);
+        }
+        EXPECT_EQ(asked, std::vector<FileIdentity>{old});
+        EXPECT_EQ(ReadAll(dir_ / "OLD.TXT"), "old content");
+        EXPECT_EQ(Names(dir_), (std::set<std::string>{"NEW.TXT", "OLD.TXT"}));
+        // Let through: the name is the new file's.
+        asked.clear();
+        {
+            TargetFile file(Path("OLD.TXT"), durable, GetParam());
+            Write(file, "replaced");
+            const FileIdentity made = file.Commit(record);
+            EXPECT_EQ(made, identity("OLD.TXT"));
+        }
+        EXPECT_EQ(asked, std::vector<FileIdentity>{old});
+        EXPECT_EQ(ReadAll(dir_ / "OLD.TXT"), "replaced");
+        EXPECT_EQ(Names(dir_), (std::set<std::string>{"NEW.TXT", "OLD.TXT"}));
+    }
 }
 
 TEST_P(TargetFileTest, AFileNotCommittedLeavesNothingAndTheOldFileAsItWas) {
