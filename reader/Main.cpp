@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "reader/CommitQueue.h"
 #include "reader/Disc.h"
 #include "reader/JobFile.h"
 #include "reader/MessageText.h"
@@ -153,28 +154,48 @@ int RunJobFile(const std::string& path, bool quiet) {
     kelvar::Progress progress = kelvar::Progress::FromEnvironment(quiet);
     kelvar::Pace pace(rate, &progress);
     progress.Plan(targets, bytes);
+    const auto fail = [&](const std::string& message) {
+        progress.BeforeMessage();
+        Report(message);
+        status = StatusFailedLine;
+    };
     try {
         kelvar::RecordIndex records(*disc, std::move(wanted));
         kelvar::TargetRuns runs(*jobs);
         kelvar::WrittenTargets written;
+        // Copies are named on a thread of their own while the next is written;
+        // everything else waits until they are: the dump, a copy in a hidden
+        // temporary file, and every message.
+        kelvar::CommitQueue commits(written, fail);
         for (kelvar::TargetRun run; runs.Next(run);) {
-            const std::string& target = run.Lines.front().Target;
+            const std::string target = run.Lines.front().Target;
             progress.StartTarget(target, BytesOf(run.Lines));
             try {
-                const bool copy = target != kelvar::DumpFileName;
-                const kelvar::RecordedFile recorded =
-                    copy ? records.Find(run.Lines) : kelvar::RecordedFile{};
-                const std::string name = kelvar::TargetName(target, recorded);
-                const kelvar::FileIdentity made = kelvar::RunTarget(
-                    *disc, run.Lines, name, recorded, written.CheckFor(name, run), pace);
-                written.Wrote(made, run);
+                if (target == kelvar::DumpFileName) {
+                    commits.Drain();
+                    const std::string name = kelvar::TargetName(target, {});
+                    written.Wrote(kelvar::RunTarget(*disc, run.Lines, name, {},
+                                                    written.CheckFor(name, run), pace),
+                                  run);
+                } else {
+                    const kelvar::RecordedFile recorded = records.Find(run.Lines);
+                    std::string name = kelvar::TargetName(target, recorded);
+                    auto file = kelvar::WriteCopy(*disc, run.Lines, name, recorded, pace);
+                    if (file->Form() == kelvar::TargetFile::Waiting::Unnamed) {
+                        commits.Push(std::move(file), std::move(name), std::move(run));
+                    } else {
+                        commits.Drain();
+                        written.Wrote(file->Commit(written.CheckFor(name, run)), run);
+                    }
+                }
             } catch (const std::exception& error) {
-                progress.BeforeMessage();
-                Report(kelvar::MessageName(target) + ": " + error.what());
-                status = StatusFailedLine;
+                commits.Drain();
+                fail(kelvar::MessageName(target) + ": " + error.what());
             }
             progress.EndTarget();
         }
+        commits.Drain();
+        if (commits.Failed()) status = StatusFailedLine;
     } catch (const kelvar::JobFileError& error) {
         // The file changed after it was checked.
         progress.BeforeMessage();

@@ -1,6 +1,7 @@
 #include "reader/RunJobs.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "reader/CopyRange.h"
@@ -64,29 +65,51 @@ std::string TargetName(const std::string& target, const RecordedFile& recorded) 
     return std::move(*safe);
 }
 
-FileIdentity RunTarget(Disc& disc, std::span<const JobLine> lines, const std::string& name,
-                       const RecordedFile& recorded, const ReplaceCheck& check, Pace& pace) {
+namespace {
+
+// Writes the ranges of lines (or the file they hold compressed) into a file
+// that is not yet named, and completes it. dumpPastEnd is set for a dump
+// whose range runs past the end of the disc, of which it holds what is there.
+std::unique_ptr<TargetFile> WriteTarget(Disc& disc, std::span<const JobLine> lines,
+                                        const std::string& name, const RecordedFile& recorded,
+                                        Pace& pace, bool& dumpPastEnd) {
     const bool dump = lines.front().Target == DumpFileName;
-    if (recorded.Compressed) {
-        TargetFile file(name, true);
-        CopyZisofs(disc, *recorded.Compressed, file.Fd(), pace);
-        if (recorded.Modified) file.SetModificationTime(*recorded.Modified);
-        return file.Commit(check);
-    }
-    bool dumpPastEnd = false;
     std::vector<Range> ranges;
-    for (const JobLine& line : lines)
-        ranges.push_back(CheckedRange(line, disc.Size(), dump, dumpPastEnd));
+    if (!recorded.Compressed) {
+        for (const JobLine& line : lines)
+            ranges.push_back(CheckedRange(line, disc.Size(), dump, dumpPastEnd));
+    }
     // The dump is scratch, rewritten on every directory move and deleted at the
     // end; copies are the user's files and wait for the disk.
-    TargetFile file(name, !dump);
-    uint64_t at = 0;
-    for (const Range& range : ranges) {
-        CopyRange(disc, range.Start, range.Count, file.Fd(), at, pace);
-        at += range.Count;
+    auto file = std::make_unique<TargetFile>(name, !dump);
+    if (recorded.Compressed) {
+        CopyZisofs(disc, *recorded.Compressed, file->Fd(), pace);
+    } else {
+        uint64_t at = 0;
+        for (const Range& range : ranges) {
+            CopyRange(disc, range.Start, range.Count, file->Fd(), at, pace);
+            at += range.Count;
+        }
     }
-    if (recorded.Modified) file.SetModificationTime(*recorded.Modified);
-    const FileIdentity made = file.Commit(check);
+    if (recorded.Modified) file->SetModificationTime(*recorded.Modified);
+    file->Complete();
+    return file;
+}
+
+}  // namespace
+
+std::unique_ptr<TargetFile> WriteCopy(Disc& disc, std::span<const JobLine> lines,
+                                      const std::string& name, const RecordedFile& recorded,
+                                      Pace& pace) {
+    bool dumpPastEnd = false;
+    return WriteTarget(disc, lines, name, recorded, pace, dumpPastEnd);
+}
+
+FileIdentity RunTarget(Disc& disc, std::span<const JobLine> lines, const std::string& name,
+                       const RecordedFile& recorded, const ReplaceCheck& check, Pace& pace) {
+    bool dumpPastEnd = false;
+    const FileIdentity made =
+        WriteTarget(disc, lines, name, recorded, pace, dumpPastEnd)->Commit(check);
     if (dumpPastEnd) throw LineError("range past the end of the disc");
     return made;
 }

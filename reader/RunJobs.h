@@ -2,6 +2,7 @@
 
 // Carrying out job lines against the disc.
 
+#include <memory>
 #include <span>
 #include <string>
 
@@ -43,6 +44,11 @@ std::string TargetName(const std::string& target, const RecordedFile& recorded);
 FileIdentity RunTarget(Disc& disc, std::span<const JobLine> lines, const std::string& name,
                        const RecordedFile& recorded, const ReplaceCheck& check,
                        Pace& pace = FreePace());
+// The same for a copy (not the dump), up to the naming: the file written and
+// completed, for its Commit.
+std::unique_ptr<TargetFile> WriteCopy(Disc& disc, std::span<const JobLine> lines,
+                                      const std::string& name, const RecordedFile& recorded,
+                                      Pace& pace = FreePace());
 // The same without a record: under the target's own name.
 void RunTarget(Disc& disc, std::span<const JobLine> lines, Pace& pace = FreePace());
 

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -92,7 +93,9 @@ int FlushByName(const std::string& path) {
 // error number. Returns the name, or throws LineError.
 template <class Make>
 std::string MakeTemporary(const std::string& directory, Make make) {
-    static unsigned counter = 0;
+    // Copies take their names on a thread of their own (CommitQueue) while
+    // the next one is written.
+    static std::atomic<unsigned> counter = 0;
     const std::string stem = directory + TemporaryPrefix + std::to_string(OwnProcess()) + "-";
     for (int attempt = 0;; ++attempt) {
         std::string temporary = stem + std::to_string(counter++);
@@ -148,7 +151,7 @@ void TargetFile::Discard() {
     }
 }
 
-FileIdentity TargetFile::Commit(const ReplaceCheck& check) {
+void TargetFile::Complete() {
     if (modified_) {
         const timespec times[2] = {{0, UTIME_OMIT}, *modified_};
         if (futimens(fd_.Get(), times) != 0) Fail(errno);
@@ -156,12 +159,17 @@ FileIdentity TargetFile::Commit(const ReplaceCheck& check) {
     // The file keeps its inode under the name it takes.
     struct stat made;
     if (fstat(fd_.Get(), &made) != 0) Fail(errno);
+    made_ = IdentityOf(made);
+}
+
+FileIdentity TargetFile::Commit(const ReplaceCheck& check) {
+    if (!made_) Complete();
     if (waiting_ == Waiting::Unnamed) {
         CommitUnnamed(check);
     } else {
         CommitNamed(check);
     }
-    return IdentityOf(made);
+    return *made_;
 }
 
 void TargetFile::CheckReplaced(const ReplaceCheck& check) {

@@ -67,6 +67,10 @@ public:
     // name, so the file is never seen with another.
     void SetModificationTime(const timespec& time) { modified_ = time; }
 
+    // The bytes are all written: sets the modification time and learns which
+    // file this is. Commit does it when it has not been done.
+    void Complete();
+
     // Gives the file the target's name, replacing whatever bears it (a file, a
     // symbolic link as such, never the file it points to) once check has let
     // it, and closes it. Returns the identity of the file now of that name.
@@ -91,6 +95,7 @@ private:
     bool durable_;
     Waiting waiting_ = Waiting::Unnamed;
     std::optional<timespec> modified_;
+    std::optional<FileIdentity> made_;  // once Complete
     UniqueFd fd_;
 };
 
