@@ -29,7 +29,7 @@
 # run's writeback. For the large files the same is run once more cold:
 # before every run the image's and the sources' pages are also dropped from
 # the page cache (dd iflag=nocache), so the bytes come from the disk.
-# Throughput is the median (BENCH_RUNS runs, default 10 for small, 5 for
+# Throughput is the median (BENCH_RUNS runs, default 10 for small, 15 for
 # large), peak memory is /usr/bin/time -v of the tool itself, and every copy is
 # checked against the source. Last, `strace -c -w` of one kelvar run per
 # selection shows where its wall time goes.
@@ -104,7 +104,7 @@ measure() {  # SET CACHE
     local set=$1 cache=$2 kind=large runs
     [ "$set" = small ] && kind=small
     local src=$DATA/copy-$kind image=$DATA/copy-$kind.iso job=$work/$set.job key=${set}_$cache
-    if [ "$kind" = small ]; then runs=${BENCH_RUNS:-10}; else runs=${BENCH_RUNS:-5}; fi
+    if [ "$kind" = small ]; then runs=${BENCH_RUNS:-10}; else runs=${BENCH_RUNS:-15}; fi
     record "${key}_runs" "$runs"
     write_job "$set" "$job"
     local files bytes names=() paths=() isopaths=() starts=() sizes=() dds=() selected=() block size name
