@@ -30,7 +30,8 @@
 # before every run the image's and the sources' pages are also dropped from
 # the page cache (dd iflag=nocache), so the bytes come from the disk.
 # Throughput is the median (BENCH_RUNS runs, default 10 for small, 15 for
-# large), peak memory is /usr/bin/time -v of the tool itself, and every copy is
+# large, made in BENCH_ROUNDS rounds, default 3, every other one with the
+# tools in the reverse order), peak memory is /usr/bin/time -v of the tool itself, and every copy is
 # checked against the source. Last, `strace -c -w` of one kelvar run per
 # selection shows where its wall time goes.
 #
@@ -38,7 +39,7 @@
 # odd_cold" measures only those selections and caches)
 source "$(dirname "$0")/lib.sh"
 
-need hyperfine genisoimage xorriso 7z bsdtar strace dd /usr/bin/time
+need hyperfine genisoimage xorriso 7z bsdtar strace dd python3 /usr/bin/time
 build_programs
 start_results copy
 work=$(mktemp -d "$BUILD/copy.XXXXXX")
@@ -105,7 +106,7 @@ measure() {  # SET CACHE
     [ "$set" = small ] && kind=small
     local src=$DATA/copy-$kind image=$DATA/copy-$kind.iso job=$work/$set.job key=${set}_$cache
     if [ "$kind" = small ]; then runs=${BENCH_RUNS:-10}; else runs=${BENCH_RUNS:-15}; fi
-    record "${key}_runs" "$runs"
+    record "${key}_runs" "$(((runs + ${BENCH_ROUNDS:-3} - 1) / ${BENCH_ROUNDS:-3} * ${BENCH_ROUNDS:-3}))"
     write_job "$set" "$job"
     local files bytes names=() paths=() isopaths=() starts=() sizes=() dds=() selected=() block size name
     while read -r block size name; do
@@ -160,11 +161,23 @@ measure() {  # SET CACHE
         cat "$image" >/dev/null
         find "$src" -type f -exec cat {} + >/dev/null
     fi
-    local args=() tool
-    for tool in "${tools[@]}"; do args+=(-n "$tool" "${command[$tool]}"); done
-    say "copy: $set, $cache cache ($files files, $bytes bytes), $runs runs per command"
-    hyperfine --style none --warmup 1 --runs "$runs" --prepare "$prepare" \
-        --export-csv "$work/$key.csv" "${args[@]}" >/dev/null 2>"$work/$key.hyperfine.err"
+    # hyperfine runs every run of one command before the next command, so a
+    # drift of the machine (writeback, the file system's free space) falls on
+    # some tools more than on others. The runs are made in rounds instead,
+    # every other round in the reverse order, and the median taken over all.
+    local rounds=${BENCH_ROUNDS:-3} round tool order=("${tools[@]}")
+    local per=$(((runs + rounds - 1) / rounds))
+    say "copy: $set, $cache cache ($files files, $bytes bytes), $((per * rounds)) runs per command in $rounds rounds"
+    for round in $(seq "$rounds"); do
+        local args=()
+        for tool in "${order[@]}"; do args+=(-n "$tool" "${command[$tool]}"); done
+        hyperfine --style none --warmup 1 --runs "$per" --prepare "$prepare" \
+            --export-json "$work/$key.$round.json" "${args[@]}" >/dev/null 2>"$work/$key.hyperfine.err"
+        local reversed=()
+        for tool in "${order[@]}"; do reversed=("$tool" "${reversed[@]}"); done
+        order=("${reversed[@]}")
+    done
+    median_csv "$work/$key".*.json >"$work/$key.csv"
     record "${key}_tools" "$(IFS=,; echo "${tools[*]}")"
 
     for tool in "${tools[@]}"; do

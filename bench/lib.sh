@@ -123,6 +123,22 @@ hyperfine_stat() {  # FILE NAME COLUMN
         $1 == name { print $(index_of[column]) }' "$1"
 }
 
+# The median time of each command over hyperfine JSON exports of the same
+# commands, as CSV "command,median" for hyperfine_stat.
+median_csv() {  # JSON...
+    python3 - "$@" <<'PY'
+import json, statistics, sys
+times = {}
+for path in sys.argv[1:]:
+    with open(path) as f:
+        for result in json.load(f)["results"]:
+            times.setdefault(result["command"], []).extend(result["times"])
+print("command,median")
+for command, values in times.items():
+    print(f"{command},{statistics.median(values)}")
+PY
+}
+
 # A fresh results file for one benchmark; figures go in with record.
 start_results() {
     RESULT_FILE=$RESULTS/$1.txt
