@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -30,6 +31,10 @@
 #include "reader/WrittenTargets.h"
 
 namespace {
+
+// A copy of this many bytes or more has its name looked at before it is
+// written; a smaller one only when the name turns out to be taken.
+constexpr uint64_t LookFirstBytes = uint64_t{1} << 20;
 
 constexpr int StatusFailedLine = 1;
 constexpr int StatusUsage = 2;
@@ -180,6 +185,14 @@ int RunJobFile(const std::string& path, bool quiet) {
                 } else {
                     const kelvar::RecordedFile recorded = records.Find(run.Lines);
                     std::string name = kelvar::TargetName(target, recorded);
+                    // A large copy that may not be written is refused before
+                    // it is read, not after: no time or disk is spent on it,
+                    // and the refusal is not taken for a full disk. A look
+                    // costs nothing beside such a copy.
+                    if (BytesOf(run.Lines) >= LookFirstBytes) {
+                        commits.Drain();
+                        written.CheckNow(name, run);
+                    }
                     auto file = kelvar::WriteCopy(*disc, run.Lines, name, recorded, pace);
                     if (file->Form() == kelvar::TargetFile::Waiting::Unnamed) {
                         commits.Push(std::move(file), std::move(name), std::move(run));

@@ -1,5 +1,7 @@
 #include "reader/WrittenTargets.h"
 
+#include <sys/stat.h>
+
 #include "reader/KeptFiles.h"
 #include "reader/LineError.h"
 #include "reader/SafeName.h"
@@ -23,6 +25,11 @@ WrittenTargets::Ranges WrittenTargets::RangesOf(const TargetRun& run) {
 ReplaceCheck WrittenTargets::CheckFor(const std::string& name, const TargetRun& run) {
     replaced_.reset();
     return [this, &name, &run](const struct stat& existing) { Check(existing, name, run); };
+}
+
+void WrittenTargets::CheckNow(const std::string& name, const TargetRun& run) {
+    struct stat existing;
+    if (lstat(name.c_str(), &existing) == 0) Check(existing, name, run);
 }
 
 void WrittenTargets::Check(const struct stat& existing, const std::string& name,

@@ -33,6 +33,8 @@ public:
     // is one the run reads (KeptFiles), the dump file included. Name and run
     // must outlive the check.
     ReplaceCheck CheckFor(const std::string& name, const TargetRun& run);
+    // The same check at once, of the file that bears name now, if any.
+    void CheckNow(const std::string& name, const TargetRun& run);
     // After run has been written as the file made, its check having been
     // asked for (or not needed: the name was new).
     void Wrote(const FileIdentity& made, const TargetRun& run);

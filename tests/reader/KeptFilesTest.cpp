@@ -14,6 +14,7 @@
 
 #include "tests/fixtures/RawImages.h"
 #include "tests/fixtures/TempDir.h"
+#include "tests/reader/Bytes.h"
 #include "tests/reader/KelvarRun.h"
 
 namespace kelvar {
@@ -115,6 +116,29 @@ TEST_P(KeptFiles, AreNeverReplacedByACopy) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, KeptFiles, ::testing::ValuesIn(Cases),
                          [](const auto& info) { return info.param.Name; });
+
+// A large copy is refused before it is read: with files limited to 64 KiB,
+// a copy of 2 MiB refused only after its write would say "File too large".
+TEST(KeptFilesLarge, AreRefusedBeforeTheyAreWritten) {
+    fx::TempDir dir;
+    const fs::path work = dir.MakeDir("work");
+    const fs::path scratch = dir.MakeDir("scratch");
+    const std::string image = testing::RandomBytes(2 << 20, 5);
+    testing::WriteAll(work / "game.iso", image);
+    testing::WriteAll(work / "orblis$.tmp", JobLineText(0, 10, "BEFORE;1") +
+                                                JobLineText(0, 2 << 20, "game.iso;1") +
+                                                JobLineText(10, 10, "AFTER;1"));
+    testing::RunOptions options;
+    options.disc = "game.iso";
+    options.timeLimit = 60;
+    options.fileSizeLimit = 64 << 10;
+    const auto run = testing::RunProgram(work, {KELVAR_BINARY, "orblis$.tmp"}, options, scratch);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "kelvar: game.iso;1: would replace the disc image\n");
+    EXPECT_TRUE(testing::SameBytes(fx::ReadFile(work / "game.iso"), image));
+    EXPECT_EQ(fs::file_size(work / "BEFORE"), 10u);
+    EXPECT_EQ(fs::file_size(work / "AFTER"), 10u);
+}
 
 }  // namespace
 }  // namespace kelvar
