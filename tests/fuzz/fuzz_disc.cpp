@@ -25,6 +25,7 @@
 #include "catalogue/Navigation.h"
 #include "catalogue/StartUp.h"
 #include "commands/Quit.h"
+#include "model/FileExtents.h"
 #include "reader/JobFile.h"
 #include "screen/EntryList.h"
 #include "screen/Frame.h"
@@ -111,6 +112,8 @@ void CheckState(const Program& program) {
     Check(state.VolumeLabel.size() <= 32);
     Check(state.CurrentPath.starts_with(":\\") && state.CurrentPath.ends_with("\\"));
 
+    // A tag belongs to a file: all the rows of a file recorded in several
+    // extents carry it, and the totals count the file once.
     int tagged = 0;
     int64_t taggedBytes = 0;
     for (int i = 1; i <= state.EntryCount; ++i) {
@@ -119,9 +122,11 @@ void CheckState(const Program& program) {
         Check(flags == 0 || flags == 1 || flags == 2 || flags == 6 || flags == 10);
         Check(entry.EntryStamp.size() == 17);
         if (flags == 2) Check(entry.EntryName.ends_with("\\"));
-        if (flags == 1) {
+        const orblis::FileRows rows = orblis::FileRowsOf(program.Table, state.EntryCount, i);
+        Check(flags == program.Table[rows.First].EntryFlags);
+        if (flags == 1 && rows.First == i) {
             ++tagged;
-            taggedBytes += entry.EntrySize;
+            taggedBytes += orblis::FileSizeOf(program.Table, rows);
         }
     }
     Check(state.TaggedCount == tagged);
