@@ -172,17 +172,17 @@ FileIdentity TargetFile::Commit(const ReplaceCheck& check) {
     return *made_;
 }
 
-void TargetFile::CheckReplaced(const ReplaceCheck& check) {
-    if (!check) return;
+bool TargetFile::NameTaken(const ReplaceCheck& check) {
     struct stat existing;
-    // A name gone meanwhile has nothing to keep.
-    if (lstat(name_.c_str(), &existing) != 0) return;
+    if (lstat(name_.c_str(), &existing) != 0) return false;
+    if (!check) return true;
     try {
         check(existing);
     } catch (...) {
         Discard();
         throw;
     }
+    return true;
 }
 
 void TargetFile::CommitUnnamed(const ReplaceCheck& check) {
@@ -196,7 +196,8 @@ void TargetFile::CommitUnnamed(const ReplaceCheck& check) {
         return;
     }
     if (linked != EEXIST) Fail(linked);
-    CheckReplaced(check);
+    // A name gone meanwhile has nothing to keep; the rename below gives it.
+    if (check) NameTaken(check);
     // A link never replaces a file, a rename does: the file takes a hidden name
     // first and is renamed over the one there. Only an existing file has
     // anything to lose in a power cut, so only a copy that replaces one is
@@ -221,7 +222,7 @@ void TargetFile::CommitNamed(const ReplaceCheck& check) {
     // first refuses to replace one, and only then is the copy flushed. Where
     // the file system cannot refuse, the name is looked at instead.
     if (!durable_) {
-        CheckReplaced(check);
+        if (check) NameTaken(check);
     } else {
         if (renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, name_.c_str(), RENAME_NOREPLACE) ==
             0) {
@@ -231,9 +232,8 @@ void TargetFile::CommitNamed(const ReplaceCheck& check) {
         }
         const int refused = errno;
         if (refused != EEXIST && refused != EINVAL && refused != ENOSYS) Fail(refused);
-        struct stat existing;
-        if (refused == EEXIST || lstat(name_.c_str(), &existing) == 0) {
-            CheckReplaced(check);
+        const bool taken = NameTaken(check);
+        if (refused == EEXIST || taken) {
             if (const int error = FlushByName(temporary_); error != 0) Fail(error);
         }
     }

@@ -83,7 +83,9 @@ public:
 private:
     void CommitUnnamed(const ReplaceCheck& check);
     void CommitNamed(const ReplaceCheck& check);
-    void CheckReplaced(const ReplaceCheck& check);
+    // Whether a file (or whatever else) bears the target's name; check, if
+    // any, is asked about it first and may refuse, removing the copy.
+    bool NameTaken(const ReplaceCheck& check);
     void CreateNamed();
     void Rename();
     [[noreturn]] void Fail(int error);

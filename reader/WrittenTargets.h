@@ -27,11 +27,11 @@ class WrittenTargets {
 public:
     // What a commit of run under name, its file name in the current
     // directory, asks of the file that bears the name before it replaces it
-    // (TargetFile::Commit). Throws LineError "would replace A.TXT, written by line 3" when
-    // that file is one that an earlier run of the job made from other ranges
-    // of the disc, and "would replace the disc image" (and the like) when it
-    // is one the run reads (KeptFiles), the dump file included. Name and run
-    // must outlive the check.
+    // (TargetFile::Commit). Throws LineError "would replace A.TXT, written by
+    // line 3" when that file is one that an earlier run of the job made from
+    // other ranges of the disc, and "would replace the disc image" (and the
+    // like) when it is one the run reads (KeptFiles), the dump file included.
+    // Name and run must outlive the check.
     ReplaceCheck CheckFor(const std::string& name, const TargetRun& run);
     // The same check at once, of the file that bears name now, if any.
     void CheckNow(const std::string& name, const TargetRun& run);
