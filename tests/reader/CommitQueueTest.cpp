@@ -3,7 +3,6 @@
 // the same files as when each copy is named at once.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "reader/CommitQueue.h"
+#include "tests/fixtures/TempDir.h"
 #include "tests/reader/Bytes.h"
 #include "tests/reader/KelvarRun.h"
 
@@ -24,19 +24,12 @@ using testing::Names;
 using testing::ReadAll;
 using testing::WriteAll;
 
+// Works in a directory of its own, the current one while it runs: the names
+// of the copies and of the messages are relative.
 class CommitQueueTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "kelvar-commits-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        ASSERT_EQ(getcwd(previous_, sizeof previous_), previous_);
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
-    }
-    void TearDown() override {
-        EXPECT_EQ(chdir(previous_), 0);
-        fs::remove_all(dir_);
-    }
+    void SetUp() override { fs::current_path(dir_.Path()); }
+    void TearDown() override { fs::current_path(previous_); }
 
     // A copy of bytes under the target, its run the one line at start.
     static void Push(CommitQueue& commits, const std::string& target, const std::string& name,
@@ -51,8 +44,8 @@ protected:
         commits.Push(std::move(file), name, std::move(run));
     }
 
-    fs::path dir_;
-    char previous_[4096];
+    orblis::testing::TempDir dir_;
+    const fs::path previous_ = fs::current_path();
 };
 
 TEST_F(CommitQueueTest, CopiesAreNamedInOrderAndFailuresToldInTheirPlace) {
@@ -92,7 +85,7 @@ TEST_F(CommitQueueTest, CopiesAreNamedInOrderAndFailuresToldInTheirPlace) {
     }
     EXPECT_EQ(said, expected);
     names.insert("D3");
-    EXPECT_EQ(Names(dir_), names) << "no hidden file is left behind";
+    EXPECT_EQ(Names(dir_.Path()), names) << "no hidden file is left behind";
     EXPECT_EQ(ReadAll(dir_ / "A"), testing::RandomBytes(100, 0));
     EXPECT_EQ(ReadAll(dir_ / "F199"), testing::RandomBytes(299, 199));
     EXPECT_EQ(ReadAll(dir_ / "D3" / "inside"), "kept");
@@ -111,7 +104,7 @@ TEST_F(CommitQueueTest, ACopyPushedAgainReplacesTheFileOnlyWhenTheRangesAreTheSa
     }
     EXPECT_EQ(said, std::vector<std::string>{"OLD;2: would replace OLD, written by line 2"});
     EXPECT_EQ(ReadAll(dir_ / "OLD"), "again");
-    EXPECT_EQ(Names(dir_), std::set<std::string>{"OLD"});
+    EXPECT_EQ(Names(dir_.Path()), std::set<std::string>{"OLD"});
 }
 
 }  // namespace
