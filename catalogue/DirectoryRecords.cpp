@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "catalogue/RecordFields.h"
 #include "model/FileExtents.h"
 #include "model/ShiftJis.h"
 #include "model/Texts.h"
@@ -12,26 +13,10 @@ namespace orblis {
 
 namespace {
 
-// Offsets within a directory record.
-constexpr int RecordExtent = 2;
-constexpr int RecordSize = 10;
-constexpr int RecordStamp = 18;
-constexpr int RecordFlags = 25;
-constexpr int RecordNameLength = 32;
-constexpr int RecordName = 33;
-constexpr unsigned char RecordFlagDirectory = 2;
-constexpr unsigned char RecordFlagMultiExtent = 0x80;
-
 // Offsets within the volume descriptor dump.
 constexpr int DumpRootRecord = 116;        // descriptor byte 156
 constexpr int DumpPathTableExtent = 4058;  // block 18, byte 2
 constexpr int DumpPathTableParent = 4062;  // block 18, byte 6
-constexpr int RootRecordBytes = 34;
-
-uint32_t Le32At(const unsigned char* bytes) {
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-           uint32_t(bytes[3]) << 24;
-}
 
 // The dump file seen through two blocks at a time: the block that holds the
 // walk's position and the one after it, so that every byte of a record that
@@ -81,7 +66,7 @@ Bytes VolumeLabelOf(std::string_view firstBytes) {
 
 RootLocation RootLocationOf(const unsigned char* dump) {
     const unsigned char* record = dump + DumpRootRecord;
-    if (record[0] >= RootRecordBytes && (record[RecordFlags] & RecordFlagDirectory)) {
+    if (record[0] >= MinRecordBytes && (record[RecordFlags] & RecordFlagDirectory)) {
         uint64_t size = Le32At(record + RecordSize);
         return {Le32At(record + RecordExtent), int32_t((size + BlockBytes - 1) / BlockBytes)};
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "catalogue/Jobs.h"
+#include "catalogue/RecordFields.h"
 #include "catalogue/SystemUse.h"
 #include "model/Utf8.h"
 
@@ -14,14 +15,7 @@ namespace orblis {
 
 namespace {
 
-// Offsets within a directory record and a volume descriptor.
-constexpr size_t RecordExtent = 2;
-constexpr size_t RecordSize = 10;
-constexpr size_t RecordFlags = 25;
-constexpr size_t RecordNameLength = 32;
-constexpr size_t RecordName = 33;
-constexpr size_t MinRecord = 34;
-constexpr unsigned char RecordFlagDirectory = 2;
+// Offsets within a volume descriptor.
 constexpr size_t DescriptorRoot = 156;
 constexpr size_t DescriptorEscapes = 88;
 constexpr int64_t DumpOfBlock16 = 16 * BlockBytes - VolumeDumpStart;  // -40
@@ -266,8 +260,8 @@ void NoteJolietRoot(Program& program) {
         const std::string_view escapes = std::string_view(descriptor).substr(DescriptorEscapes, 3);
         if (type != 2 || (escapes != "%/@" && escapes != "%/C" && escapes != "%/E")) continue;
         const std::string_view record =
-            std::string_view(descriptor).substr(DescriptorRoot, MinRecord);
-        if (static_cast<unsigned char>(record[0]) < MinRecord ||
+            std::string_view(descriptor).substr(DescriptorRoot, MinRecordBytes);
+        if (static_cast<unsigned char>(record[0]) < MinRecordBytes ||
             !(static_cast<unsigned char>(record[RecordFlags]) & RecordFlagDirectory)) {
             continue;
         }
@@ -287,7 +281,7 @@ RootLocation ChooseNameTree(Program& program, RootLocation primaryRoot, Bytes& f
         self = dump.At(0, RecordName + 255);
     }
     const auto length = static_cast<unsigned char>(self[0]);
-    const bool isSelf = length >= MinRecord && IdentifierOf(self) == Bytes(1, '\0');
+    const bool isSelf = length >= MinRecordBytes && IdentifierOf(self) == Bytes(1, '\0');
     if (isSelf) {
         if (const auto skip = SystemUseSkip(AreaOf(self, 0))) {
             names.Tree = NameTree::RockRidge;
@@ -342,8 +336,9 @@ int64_t DirectoryLengthToDump(Program& program, uint32_t extent, int64_t size) {
     RequestDirectoryDump(program, extent, BlockBytes);
     CheckForcedStop(program);
     DumpBytes dump(program);
-    const Bytes self = dump.At(0, MinRecord);
-    if (static_cast<unsigned char>(self[0]) >= MinRecord && IdentifierOf(self) == Bytes(1, '\0')) {
+    const Bytes self = dump.At(0, MinRecordBytes);
+    if (static_cast<unsigned char>(self[0]) >= MinRecordBytes &&
+        IdentifierOf(self) == Bytes(1, '\0')) {
         return Le32At(self, RecordSize);
     }
     return BlockBytes;

@@ -5,7 +5,6 @@ namespace orblis {
 namespace {
 
 constexpr size_t EntryHeader = 4;
-constexpr size_t RecordName = 33;
 constexpr uint8_t NameContinues = 1;
 constexpr uint8_t NameCurrent = 2;
 constexpr uint8_t NameParent = 4;

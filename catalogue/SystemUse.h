@@ -17,17 +17,10 @@
 #include <optional>
 #include <string_view>
 
+#include "catalogue/RecordFields.h"
 #include "model/BrowserState.h"
 
 namespace orblis {
-
-// The little-endian 32-bit value at bytes[at] to bytes[at + 3], which the
-// caller has made sure lie within bytes.
-inline uint32_t Le32At(std::string_view bytes, size_t at) {
-    uint32_t value = 0;
-    for (size_t i = 4; i-- > 0;) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-}
 
 // Where a continuation area lies: Length bytes from byte Offset of Block.
 struct ContinuationArea {
