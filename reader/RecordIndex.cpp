@@ -15,9 +15,6 @@ namespace {
 
 constexpr uint64_t BlockBytes = 2048;
 constexpr size_t RootRecord = 156;  // in a volume descriptor
-constexpr size_t RecordHeader = 33;
-constexpr size_t MinRecord = 34;
-constexpr uint8_t FlagDirectory = 2;
 // CE areas followed from one record: a chain that goes on longer loops.
 constexpr int MaxContinuations = 8;
 
@@ -90,9 +87,9 @@ void RecordIndex::Start() {
     const auto queueRoot = [this](Tree& tree, std::optional<uint64_t> block) {
         if (!block) return;
         const auto descriptor = ReadBytes(*block * BlockBytes, BlockBytes);
-        if (!descriptor || descriptor->size() < RootRecord + MinRecord) return;
+        if (!descriptor || descriptor->size() < RootRecord + MinRecordBytes) return;
         const std::string_view record = std::string_view(*descriptor).substr(RootRecord);
-        tree.Pending.push_back({Le32At(record, 2), Le32At(record, 10)});
+        tree.Pending.push_back({Le32At(record, RecordExtent), Le32At(record, RecordSize)});
         tree.Present = true;
     };
     queueRoot(primary_, set.PrimaryBlock);
@@ -129,15 +126,15 @@ void RecordIndex::IndexDirectory(Tree& tree, const std::string& bytes, bool root
         const uint64_t nextBlock = (at / BlockBytes + 1) * BlockBytes;
         // A length byte of 0 ends the records of a block; a record too short
         // to be one, or running past the directory, ends them too.
-        if (length < MinRecord || at + length > all.size()) {
+        if (length < MinRecordBytes || at + length > all.size()) {
             at = nextBlock;
             continue;
         }
         const std::string_view record = all.substr(at, length);
         at += length;
-        const auto nameLength = static_cast<uint8_t>(record[RecordHeader - 1]);
-        if (RecordHeader + nameLength > record.size()) continue;
-        const std::string_view name = record.substr(RecordHeader, nameLength);
+        const auto nameLength = static_cast<uint8_t>(record[RecordNameLength]);
+        if (RecordName + nameLength > record.size()) continue;
+        const std::string_view name = record.substr(RecordName, nameLength);
         if (nameLength == 1 && (name[0] == '\0' || name[0] == '\1')) {
             if (root && name[0] == '\0' && tree.Kind == TreeKind::Primary) {
                 if (const auto skip = SystemUseSkip(SystemUseArea(record, 0))) {
@@ -147,9 +144,9 @@ void RecordIndex::IndexDirectory(Tree& tree, const std::string& bytes, bool root
             }
             continue;
         }
-        const uint32_t extent = Le32At(record, 2);
-        if (static_cast<uint8_t>(record[25]) & FlagDirectory) {
-            tree.Pending.push_back({extent, Le32At(record, 10)});
+        const uint32_t extent = Le32At(record, RecordExtent);
+        if (static_cast<uint8_t>(record[RecordFlags]) & RecordFlagDirectory) {
+            tree.Pending.push_back({extent, Le32At(record, RecordSize)});
         } else if (wanted_.Wants(extent) && recordsHeld_ < limits_.Records) {
             ++recordsHeld_;
             IndexFile(tree, record, extent);
@@ -173,13 +170,14 @@ SystemUseEntries RecordIndex::EntriesOf(const Tree& tree, std::string_view recor
 }
 
 void RecordIndex::IndexFile(Tree& tree, std::string_view record, uint32_t extent) {
-    Indexed file{tree.Kind,
-                 std::string(record.substr(RecordHeader, static_cast<uint8_t>(record[32]))),
-                 std::nullopt,
-                 {},
-                 Le32At(record, 10),
-                 std::nullopt};
-    std::memcpy(file.Stamp, record.data() + 18, sizeof file.Stamp);
+    Indexed file{
+        tree.Kind,
+        std::string(record.substr(RecordName, static_cast<uint8_t>(record[RecordNameLength]))),
+        std::nullopt,
+        {},
+        Le32At(record, RecordSize),
+        std::nullopt};
+    std::memcpy(file.Stamp, record.data() + RecordStamp, sizeof file.Stamp);
     if (tree.Kind == TreeKind::Primary && tree.RockRidge) {
         SystemUseEntries entries = EntriesOf(tree, record);
         if (entries.HasName) file.RockRidgeName = std::move(entries.Name);

@@ -9,7 +9,6 @@ constexpr size_t EntryHeader = 4;
 constexpr uint8_t NameContinues = 1;
 constexpr uint8_t NameCurrent = 2;
 constexpr uint8_t NameParent = 4;
-constexpr size_t RecordName = 33;
 
 void ReadName(std::string_view data, SystemUseEntries& entries) {
     if (data.empty()) return;
