@@ -17,12 +17,12 @@
 #include <string>
 #include <string_view>
 
-#include "reader/CopyRange.h"
-#include "reader/Disc.h"
-#include "reader/JobFile.h"
-#include "reader/SafeName.h"
-#include "reader/TargetFile.h"
-#include "reader/TargetRuns.h"
+#include "reader/edge/TargetFile.h"
+#include "reader/images/Disc.h"
+#include "reader/jobs/JobFile.h"
+#include "reader/jobs/SafeName.h"
+#include "reader/jobs/TargetRuns.h"
+#include "reader/output/CopyRange.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -16,19 +16,19 @@
 #include <string_view>
 #include <vector>
 
-#include "reader/CommitQueue.h"
-#include "reader/Disc.h"
-#include "reader/JobFile.h"
-#include "reader/MessageText.h"
-#include "reader/Pace.h"
-#include "reader/Progress.h"
-#include "reader/RecordIndex.h"
-#include "reader/RunJobs.h"
-#include "reader/SafeName.h"
-#include "reader/TargetFile.h"
-#include "reader/TargetRuns.h"
-#include "reader/VolumeDescriptors.h"
-#include "reader/WrittenTargets.h"
+#include "reader/disc/RecordIndex.h"
+#include "reader/disc/VolumeDescriptors.h"
+#include "reader/edge/Pace.h"
+#include "reader/edge/Progress.h"
+#include "reader/edge/TargetFile.h"
+#include "reader/images/Disc.h"
+#include "reader/jobs/JobFile.h"
+#include "reader/jobs/MessageText.h"
+#include "reader/jobs/RunJobs.h"
+#include "reader/jobs/SafeName.h"
+#include "reader/jobs/TargetRuns.h"
+#include "reader/output/CommitQueue.h"
+#include "reader/output/WrittenTargets.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "catalogue/StartUp.h"
 #include "commands/Quit.h"
 #include "model/FileExtents.h"
-#include "reader/JobFile.h"
+#include "reader/jobs/JobFile.h"
 #include "screen/EntryList.h"
 #include "screen/Frame.h"
 #include "tests/fakes/Fakes.h"

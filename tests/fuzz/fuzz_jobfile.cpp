@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "reader/JobFile.h"
-#include "reader/RunJobs.h"
-#include "reader/SafeName.h"
-#include "reader/TargetRuns.h"
+#include "reader/jobs/JobFile.h"
+#include "reader/jobs/RunJobs.h"
+#include "reader/jobs/SafeName.h"
+#include "reader/jobs/TargetRuns.h"
 
 namespace {
 

@@ -23,10 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "reader/Disc.h"
-#include "reader/RecordIndex.h"
-#include "reader/RecordedName.h"
-#include "reader/Zisofs.h"
+#include "reader/disc/RecordIndex.h"
+#include "reader/disc/RecordedName.h"
+#include "reader/disc/Zisofs.h"
+#include "reader/images/Disc.h"
 #include "tests/reader/MemoryDisc.h"
 
 namespace {

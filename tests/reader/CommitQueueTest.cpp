@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "reader/CommitQueue.h"
+#include "reader/output/CommitQueue.h"
 #include "tests/fixtures/TempDir.h"
 #include "tests/reader/Bytes.h"
 #include "tests/reader/KelvarRun.h"

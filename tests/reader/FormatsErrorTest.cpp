@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "reader/Disc.h"
+#include "reader/images/Disc.h"
 #include "tests/fixtures/RawImages.h"
 #include "tests/reader/FormatsSample.h"
 

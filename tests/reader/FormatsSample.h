@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "reader/Disc.h"
+#include "reader/images/Disc.h"
 #include "tests/fixtures/RealImages.h"
 #include "tests/fixtures/TempDir.h"
 

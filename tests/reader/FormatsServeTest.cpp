@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "reader/Disc.h"
+#include "reader/images/Disc.h"
 #include "tests/fixtures/RawImages.h"
 #include "tests/reader/Bytes.h"
 #include "tests/reader/FormatsSample.h"

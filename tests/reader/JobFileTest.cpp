@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "reader/JobFile.h"
+#include "reader/jobs/JobFile.h"
 
 namespace kelvar {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "reader/Progress.h"
+#include "reader/edge/Progress.h"
 #include "tests/fixtures/ExtentImages.h"
 
 namespace kelvar::testing {

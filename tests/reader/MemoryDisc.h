@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "reader/Disc.h"
+#include "reader/images/Disc.h"
 
 namespace kelvar::testing {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "reader/Pace.h"
+#include "reader/edge/Pace.h"
 
 namespace kelvar {
 namespace {

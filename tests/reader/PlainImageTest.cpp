@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "reader/Disc.h"
+#include "reader/images/Disc.h"
 
 namespace kelvar {
 namespace {

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "reader/Progress.h"
+#include "reader/edge/Progress.h"
 #include "tests/reader/KelvarRun.h"
 
 namespace kelvar {

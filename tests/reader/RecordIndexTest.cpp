@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "reader/RecordIndex.h"
+#include "reader/disc/RecordIndex.h"
 #include "tests/fixtures/IsoBuilder.h"
 #include "tests/fixtures/RockRidge.h"
 #include "tests/reader/MemoryDisc.h"

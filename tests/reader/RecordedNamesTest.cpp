@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "reader/RecordedName.h"
-#include "reader/RecordingTime.h"
-#include "reader/SystemUse.h"
+#include "reader/disc/RecordedName.h"
+#include "reader/disc/RecordingTime.h"
+#include "reader/disc/SystemUse.h"
 #include "tests/fixtures/RockRidge.h"
 
 namespace kelvar {

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "reader/LineError.h"
-#include "reader/RetryRead.h"
-#include "reader/RunJobs.h"
+#include "reader/disc/RetryRead.h"
+#include "reader/edge/LineError.h"
+#include "reader/jobs/RunJobs.h"
 #include "tests/reader/Bytes.h"
 #include "tests/reader/KelvarRun.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "reader/RunJobs.h"
+#include "reader/jobs/RunJobs.h"
 
 namespace kelvar {
 namespace {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "reader/SafeName.h"
+#include "reader/jobs/SafeName.h"
 
 namespace kelvar {
 namespace {

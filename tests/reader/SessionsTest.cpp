@@ -11,7 +11,7 @@
 #include <functional>
 #include <map>
 
-#include "reader/Disc.h"
+#include "reader/images/Disc.h"
 #include "tests/fixtures/IsoBuilder.h"
 #include "tests/fixtures/RawImages.h"
 #include "tests/fixtures/RealImages.h"

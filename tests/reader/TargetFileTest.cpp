@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "reader/LineError.h"
-#include "reader/TargetFile.h"
+#include "reader/edge/LineError.h"
+#include "reader/edge/TargetFile.h"
 #include "tests/reader/Bytes.h"
 #include "tests/reader/KelvarRun.h"
 

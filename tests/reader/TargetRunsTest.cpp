@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "reader/TargetRuns.h"
+#include "reader/jobs/TargetRuns.h"
 
 namespace kelvar {
 namespace {

@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <string>
 
-#include "reader/LineError.h"
-#include "reader/Zisofs.h"
+#include "reader/disc/Zisofs.h"
+#include "reader/edge/LineError.h"
 #include "tests/fixtures/TempDir.h"
 #include "tests/reader/Bytes.h"
 #include "tests/reader/KelvarRun.h"

@@ -1,0 +1,81 @@
+#include "reader/disc/VolumeDescriptors.h"
+
+#include <array>
+#include <string_view>
+
+namespace kelvar {
+namespace {
+
+constexpr uint64_t BlockSize = 2048;
+// A disc that holds more descriptors than these in a row is hostile.
+constexpr uint64_t MaxDescriptors = 256;
+constexpr uint8_t PrimaryType = 1;
+constexpr uint8_t SupplementaryType = 2;
+constexpr size_t EscapeSequences = 88;
+constexpr std::array<std::string_view, 3> JolietEscapes{"%/@", "%/C", "%/E"};
+constexpr uint8_t TerminatorType = 255;
+constexpr std::string_view IsoIdentifier = "CD001";
+constexpr std::array<std::string_view, 4> UdfOthers{"BEA01", "TEA01", "BOOT2", "CDW02"};
+constexpr std::array<std::string_view, 2> UdfNsr{"NSR02", "NSR03"};
+
+bool IsOneOf(std::string_view identifier, const auto& identifiers) {
+    for (const std::string_view known : identifiers) {
+        if (identifier == known) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+DescriptorSet WalkDescriptors(const BlockReader& read, uint64_t first) {
+    DescriptorSet set;
+    for (uint64_t block = first; block < first + MaxDescriptors; ++block) {
+        const std::string bytes = read(block);
+        if (bytes.size() < 1 + IsoIdentifier.size()) break;
+        const std::string_view identifier = std::string_view(bytes).substr(1, IsoIdentifier.size());
+        const auto type = static_cast<uint8_t>(bytes[0]);
+        if (identifier == IsoIdentifier) {
+            ++set.Blocks;
+            set.Primary = set.Primary || type == PrimaryType;
+            if (type == PrimaryType && !set.PrimaryBlock) set.PrimaryBlock = block;
+            if (type == SupplementaryType && !set.JolietBlock &&
+                bytes.size() >= EscapeSequences + 3 &&
+                IsOneOf(std::string_view(bytes).substr(EscapeSequences, 3), JolietEscapes)) {
+                set.JolietBlock = block;
+            }
+            if (type == TerminatorType) break;
+        } else if (IsOneOf(identifier, UdfNsr)) {
+            ++set.Blocks;
+            set.Udf = true;
+        } else if (IsOneOf(identifier, UdfOthers)) {
+            ++set.Blocks;
+        } else {
+            break;
+        }
+    }
+    return set;
+}
+
+std::optional<std::string> WhyNoIsoVolume(Disc& disc) {
+    if (disc.Size() == 0) return "the image is empty";
+    std::optional<std::string> readError;
+    const DescriptorSet set = WalkDescriptors(
+        [&](uint64_t block) {
+            std::string bytes(BlockSize, '\0');
+            try {
+                bytes.resize(disc.Read(block * BlockSize, bytes.data(), bytes.size()));
+            } catch (const DiscError& error) {
+                if (!readError) readError = error.what();
+                bytes.clear();
+            }
+            return bytes;
+        },
+        FirstDescriptorBlock);
+    if (set.Primary) return std::nullopt;
+    if (set.Udf) return "no ISO 9660 volume descriptor: a UDF-only disc";
+    if (set.Blocks > 0) return "no ISO 9660 primary volume descriptor";
+    if (readError) return readError;
+    return "not a disc image";
+}
+
+}  // namespace kelvar

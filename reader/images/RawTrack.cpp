@@ -1,0 +1,275 @@
+#include "reader/images/RawTrack.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "reader/disc/VolumeDescriptors.h"
+
+namespace kelvar {
+namespace {
+
+constexpr uint64_t BlockSize = 2048;
+// Raw sectors read with one pread: enough to keep system calls rare, small
+// enough (about 600 KiB) to stay in the processor's caches.
+constexpr uint64_t BatchSectors = 256;
+// What a browser reads of the volume descriptors: blocks 16 to 18, the last
+// being where most discs begin their path table.
+constexpr uint64_t MinDescriptorBlocks = 3;
+constexpr char Sync[12] = {0,      '\xFF', '\xFF', '\xFF', '\xFF', '\xFF',
+                           '\xFF', '\xFF', '\xFF', '\xFF', '\xFF', 0};
+// The subheader's submode byte marks form 2 with bit 5.
+constexpr unsigned char SubmodeForm2 = 0x20;
+
+std::string SectorError(uint64_t sector, const std::string& what) {
+    return "sector " + std::to_string(sector) + " " + what;
+}
+
+// Where the user data of one sector of the file lies within it; throws
+// DiscError when the sector holds none.
+const char* UserData(const char* sector, SectorForm form, uint64_t block) {
+    switch (form) {
+        case SectorForm::UserData:
+            return sector;
+        case SectorForm::Mode2:
+            if (static_cast<unsigned char>(sector[2]) & SubmodeForm2) {
+                throw DiscError(SectorError(block, "is mode 2 form 2"));
+            }
+            return sector + 8;
+        case SectorForm::Raw:
+            break;
+    }
+    if (std::memcmp(sector, Sync, sizeof Sync) != 0) {
+        throw DiscError(SectorError(block, "has no sync pattern"));
+    }
+    const auto mode = static_cast<unsigned char>(sector[15]);
+    if (mode == 1) return sector + 16;
+    if (mode == 2) {
+        if (static_cast<unsigned char>(sector[18]) & SubmodeForm2) {
+            throw DiscError(SectorError(block, "is mode 2 form 2"));
+        }
+        return sector + 24;
+    }
+    if (mode == 0) throw DiscError(SectorError(block, "is mode 0 and holds no data"));
+    static const char digits[] = "0123456789ABCDEF";
+    throw DiscError(SectorError(
+        block, std::string("has mode byte 0x") + digits[mode >> 4] + digits[mode & 15]));
+}
+
+// Where one piece lies among the disc's sectors.
+struct Span {
+    uint64_t First = 0;  // the sector number of the piece's first sector
+    const TrackPiece* Piece = nullptr;
+};
+
+class RawTrack final : public Disc {
+public:
+    explicit RawTrack(TrackPlan plan) : plan_(std::move(plan)) {
+        const bool discWide = plan_.LastSession.has_value();
+        for (const DataTrack& track : plan_.Tracks) {
+            uint64_t first = discWide ? track.Start : 0;
+            for (const TrackPiece& piece : track.Pieces) {
+                spans_.push_back({first, &piece});
+                first += piece.Sectors;
+            }
+            sectors_ = std::max(sectors_, first);
+            if (!discWide) break;
+        }
+        if (discWide) FindDescriptors(*plan_.LastSession);
+    }
+
+    uint64_t Size() const override { return sectors_ * BlockSize; }
+
+    size_t Read(uint64_t offset, char* buffer, size_t count) override {
+        if (offset >= Size()) return 0;
+        count = static_cast<size_t>(std::min<uint64_t>(count, Size() - offset));
+        size_t done = 0;
+        while (done < count) {
+            const uint64_t at = offset + done;
+            uint64_t source = at;
+            uint64_t limit = count - done;
+            if (descriptorsEnd_ > 0) {
+                const uint64_t sector = at / BlockSize;
+                if (sector < FirstDescriptorBlock) {
+                    limit = std::min(limit, FirstDescriptorBlock * BlockSize - at);
+                } else if (sector < descriptorsEnd_) {
+                    source = at + *plan_.LastSession * BlockSize;
+                    limit = std::min(limit, descriptorsEnd_ * BlockSize - at);
+                }
+            }
+            const size_t got = ReadWithinPiece(source, buffer + done, static_cast<size_t>(limit));
+            // The file has become shorter than it was when it was opened.
+            if (got == 0) break;
+            done += got;
+        }
+        return done;
+    }
+
+    std::optional<PlainSpan> Plain() const override {
+        if (spans_.size() != 1 || plan_.LastSession) return std::nullopt;
+        const TrackPiece& piece = *spans_.front().Piece;
+        if (piece.Layout.Form != SectorForm::UserData || piece.Layout.Stride != BlockSize ||
+            piece.Layout.Swapped) {
+            return std::nullopt;
+        }
+        return PlainSpan{plan_.Files[piece.File].Fd(), piece.Offset};
+    }
+
+private:
+    // Counts the volume descriptors of the session whose first data track
+    // begins at sector first: they are served from block 16 on.
+    void FindDescriptors(uint64_t first) {
+        const DescriptorSet set = WalkDescriptors(
+            [&](uint64_t block) {
+                std::string bytes(BlockSize, '\0');
+                try {
+                    bytes.resize(ReadWithinPiece(block * BlockSize, bytes.data(), bytes.size()));
+                } catch (const DiscError&) {
+                    bytes.clear();
+                }
+                return bytes;
+            },
+            first + FirstDescriptorBlock);
+        descriptorsEnd_ = FirstDescriptorBlock + std::max(set.Blocks, MinDescriptorBlocks);
+    }
+
+    // Reads from disc byte at up to count bytes that lie in one piece.
+    size_t ReadWithinPiece(uint64_t at, char* buffer, size_t count) {
+        const uint64_t sector = at / BlockSize;
+        const auto after =
+            std::upper_bound(spans_.begin(), spans_.end(), sector,
+                             [](uint64_t s, const Span& span) { return s < span.First; });
+        if (after == spans_.begin() || sector >= (after - 1)->First + (after - 1)->Piece->Sectors) {
+            throw DiscError(SectorError(sector, "lies in no data track"));
+        }
+        const size_t index = static_cast<size_t>(after - spans_.begin() - 1);
+        const Span& span = spans_[index];
+        const TrackPiece& piece = *span.Piece;
+        const ImageFile& file = plan_.Files[piece.File];
+        const uint64_t pieceEnd = (span.First + piece.Sectors) * BlockSize;
+        count = static_cast<size_t>(std::min<uint64_t>(count, pieceEnd - at));
+        const uint64_t inPiece = sector - span.First;
+        const SectorLayout& layout = piece.Layout;
+
+        if (layout.Form == SectorForm::UserData && layout.Stride == BlockSize && !layout.Swapped) {
+            return file.ReadAt(piece.Offset + inPiece * BlockSize + at % BlockSize, buffer, count);
+        }
+
+        const uint64_t lastSector = (at + count - 1) / BlockSize;
+        const uint64_t wanted = std::min(lastSector - sector + 1, BatchSectors);
+        if (!(batchSpan_ == index && sector >= batchFirst_ && sector < batchFirst_ + batchCount_)) {
+            LoadBatch(index, sector, wanted);
+        }
+        size_t done = 0;
+        uint64_t current = sector;
+        while (done < count && current < batchFirst_ + batchCount_) {
+            const char* raw = batch_.data() + (current - batchFirst_) * layout.Stride;
+            const char* data = UserData(raw, layout.Form, current);
+            const uint64_t within = (at + done) % BlockSize;
+            const size_t take =
+                static_cast<size_t>(std::min<uint64_t>(BlockSize - within, count - done));
+            std::memcpy(buffer + done, data + within, take);
+            done += take;
+            ++current;
+        }
+        return done;
+    }
+
+    // Reads count sectors of span index from sector on into the batch buffer;
+    // fewer when the file has become shorter.
+    void LoadBatch(size_t index, uint64_t sector, uint64_t count) {
+        const Span& span = spans_[index];
+        const TrackPiece& piece = *span.Piece;
+        const uint32_t stride = piece.Layout.Stride;
+        batch_.resize(static_cast<size_t>(BatchSectors * stride));
+        const uint64_t offset = piece.Offset + (sector - span.First) * stride;
+        const size_t got = plan_.Files[piece.File].ReadAt(offset, batch_.data(),
+                                                          static_cast<size_t>(count * stride));
+        if (piece.Layout.Swapped) {
+            for (size_t i = 0; i + 1 < got; i += 2) std::swap(batch_[i], batch_[i + 1]);
+        }
+        batchSpan_ = index;
+        batchFirst_ = sector;
+        batchCount_ = got / stride;
+    }
+
+    TrackPlan plan_;
+    std::vector<Span> spans_;  // in the order of their sectors
+    uint64_t sectors_ = 0;     // the sectors the disc is served as, holes included
+    // With LastSession: blocks 16 up to this one are read from the last
+    // session's own descriptor blocks; 0 otherwise.
+    uint64_t descriptorsEnd_ = 0;
+    std::vector<char> batch_;
+    size_t batchSpan_ = SIZE_MAX;
+    uint64_t batchFirst_ = 0;
+    uint64_t batchCount_ = 0;
+};
+
+}  // namespace
+
+std::string FileSubject(const std::string& image, const ImageFile& file) {
+    return file.Shown() == image ? "the image" : "file " + Quoted(file.Shown());
+}
+
+uint64_t SectorsToEnd(const std::string& image, const ImageFile& file, uint64_t offset,
+                      uint32_t stride) {
+    if (offset >= file.Size()) return 0;
+    const uint64_t rest = file.Size() - offset;
+    if (rest % stride != 0) {
+        throw DiscError(image + ": " + FileSubject(image, file) +
+                        " is truncated: its last sector holds " + std::to_string(rest % stride) +
+                        " of " + std::to_string(stride) + " bytes");
+    }
+    return rest / stride;
+}
+
+std::unique_ptr<Disc> MakeRawTrack(TrackPlan plan) {
+    const std::string image = plan.Image;
+    const auto trackName = [](const DataTrack& track) {
+        return "track " + std::to_string(track.Number);
+    };
+    if (plan.Tracks.empty()) throw DiscError(image + ": no data track");
+    if (!plan.LastSession) plan.Tracks.resize(1);
+    const int last = plan.Tracks.back().Number;
+    for (DataTrack& track : plan.Tracks) {
+        std::erase_if(track.Pieces, [](const TrackPiece& piece) { return piece.Sectors == 0; });
+    }
+    std::erase_if(plan.Tracks, [](const DataTrack& track) { return track.Pieces.empty(); });
+    if (plan.Tracks.empty()) {
+        throw DiscError(image + ": track " + std::to_string(last) + " holds no sectors");
+    }
+    for (const DataTrack& track : plan.Tracks) {
+        for (const TrackPiece& piece : track.Pieces) {
+            const ImageFile& file = plan.Files.at(piece.File);
+            const uint64_t stride = piece.Layout.Stride;
+            const uint64_t held =
+                piece.Offset >= file.Size() ? 0 : (file.Size() - piece.Offset) / stride;
+            if (held < piece.Sectors) {
+                throw DiscError(
+                    image + ": " + FileSubject(image, file) + " is truncated: " + trackName(track) +
+                    " needs " + std::to_string(piece.Sectors) + " sectors of " +
+                    std::to_string(stride) + " bytes from byte " + std::to_string(piece.Offset) +
+                    " but the file holds " + std::to_string(held));
+            }
+        }
+    }
+    std::stable_sort(plan.Tracks.begin(), plan.Tracks.end(),
+                     [](const DataTrack& a, const DataTrack& b) { return a.Start < b.Start; });
+    for (size_t i = 0; plan.LastSession && i + 1 < plan.Tracks.size(); ++i) {
+        const DataTrack& track = plan.Tracks[i];
+        uint64_t end = track.Start;
+        for (const TrackPiece& piece : track.Pieces) end += piece.Sectors;
+        if (end > plan.Tracks[i + 1].Start) {
+            throw DiscError(image + ": " + trackName(plan.Tracks[i + 1]) + " begins at sector " +
+                            std::to_string(plan.Tracks[i + 1].Start) + ", inside " +
+                            trackName(track));
+        }
+    }
+    return std::make_unique<RawTrack>(std::move(plan));
+}
+
+bool StartsWithSync(std::string_view bytes) {
+    return bytes.size() >= sizeof Sync && std::memcmp(bytes.data(), Sync, sizeof Sync) == 0;
+}
+
+}  // namespace kelvar

@@ -1,0 +1,121 @@
+#include "reader/jobs/RunJobs.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "reader/disc/RecordedName.h"
+#include "reader/disc/Zisofs.h"
+#include "reader/edge/LineError.h"
+#include "reader/edge/TargetFile.h"
+#include "reader/jobs/SafeName.h"
+#include "reader/output/CopyRange.h"
+
+namespace kelvar {
+namespace {
+
+constexpr int64_t BlockBytes = 2048;
+
+// A range of the disc that a line asks for, checked.
+struct Range {
+    uint64_t Start = 0;
+    uint64_t Count = 0;
+};
+
+// The line's range on a disc of size bytes. Throws LineError for a range that
+// cannot be, or, except for the dump, that runs past the end; dumpPastEnd is
+// set for a dump that does and cut to what lies on the disc.
+Range CheckedRange(const JobLine& line, uint64_t size, bool dump, bool& dumpPastEnd) {
+    // An empty range reads nothing, so where it would begin does not matter:
+    // some writers give empty files an extent far past the end of the disc.
+    if (line.Count == 0) return {};
+    if (line.Start < 0) throw LineError("negative start offset");
+    if (line.Count < 0) throw LineError("negative byte count");
+    const uint64_t start = static_cast<uint64_t>(line.Start);
+    const uint64_t count = static_cast<uint64_t>(line.Count);
+    const uint64_t present = start >= size ? 0 : std::min(count, size - start);
+    if (present < count) {
+        if (!dump) throw LineError("range past the end of the disc");
+        dumpPastEnd = true;
+    }
+    return {start, present};
+}
+
+}  // namespace
+
+bool Continues(const JobLine& previous, const JobLine& next) {
+    if (next.Target != previous.Target || next.Target == DumpFileName) return false;
+    if (previous.Start < 0 || previous.Count <= 0 || previous.Count % BlockBytes != 0) return false;
+    // Both are at most INT64_MAX and the count a whole number of blocks, so
+    // neither the sum nor its rounding can overflow.
+    const uint64_t end =
+        static_cast<uint64_t>(previous.Start) + static_cast<uint64_t>(previous.Count);
+    const uint64_t rounded = (end + BlockBytes - 1) / BlockBytes * BlockBytes;
+    return next.Start >= 0 && next.Count >= 0 && static_cast<uint64_t>(next.Start) == rounded;
+}
+
+std::string TargetName(const std::string& target, const RecordedFile& recorded) {
+    if (recorded.Name) {
+        if (!IsUsableName(*recorded.Name)) throw LineError("unsafe file name");
+        return *recorded.Name;
+    }
+    if (target == DumpFileName) return target;
+    auto safe = SafeName(target);
+    if (!safe) throw LineError("unsafe file name");
+    return std::move(*safe);
+}
+
+namespace {
+
+// Writes the ranges of lines (or the file they hold compressed) into a file
+// that is not yet named, and completes it. dumpPastEnd is set for a dump
+// whose range runs past the end of the disc, of which it holds what is there.
+std::unique_ptr<TargetFile> WriteTarget(Disc& disc, std::span<const JobLine> lines,
+                                        const std::string& name, const RecordedFile& recorded,
+                                        Pace& pace, bool& dumpPastEnd) {
+    const bool dump = lines.front().Target == DumpFileName;
+    std::vector<Range> ranges;
+    if (!recorded.Compressed) {
+        for (const JobLine& line : lines)
+            ranges.push_back(CheckedRange(line, disc.Size(), dump, dumpPastEnd));
+    }
+    // The dump is scratch, rewritten on every directory move and deleted at the
+    // end; copies are the user's files and wait for the disk.
+    auto file = std::make_unique<TargetFile>(name, !dump);
+    if (recorded.Compressed) {
+        CopyZisofs(disc, *recorded.Compressed, file->Fd(), pace);
+    } else {
+        uint64_t at = 0;
+        for (const Range& range : ranges) {
+            CopyRange(disc, range.Start, range.Count, file->Fd(), at, pace);
+            at += range.Count;
+        }
+    }
+    if (recorded.Modified) file->SetModificationTime(*recorded.Modified);
+    file->Complete();
+    return file;
+}
+
+}  // namespace
+
+std::unique_ptr<TargetFile> WriteCopy(Disc& disc, std::span<const JobLine> lines,
+                                      const std::string& name, const RecordedFile& recorded,
+                                      Pace& pace) {
+    bool dumpPastEnd = false;
+    return WriteTarget(disc, lines, name, recorded, pace, dumpPastEnd);
+}
+
+FileIdentity RunTarget(Disc& disc, std::span<const JobLine> lines, const std::string& name,
+                       const RecordedFile& recorded, const ReplaceCheck& check, Pace& pace) {
+    bool dumpPastEnd = false;
+    const FileIdentity made =
+        WriteTarget(disc, lines, name, recorded, pace, dumpPastEnd)->Commit(check);
+    if (dumpPastEnd) throw LineError("range past the end of the disc");
+    return made;
+}
+
+void RunTarget(Disc& disc, std::span<const JobLine> lines, Pace& pace) {
+    RunTarget(disc, lines, TargetName(lines.front().Target, {}), {}, {}, pace);
+}
+
+}  // namespace kelvar
