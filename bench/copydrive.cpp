@@ -17,12 +17,12 @@
 #include <string>
 #include <string_view>
 
+#include "reader/edge/CopyRange.h"
 #include "reader/edge/TargetFile.h"
 #include "reader/images/Disc.h"
 #include "reader/jobs/JobFile.h"
 #include "reader/jobs/SafeName.h"
 #include "reader/jobs/TargetRuns.h"
-#include "reader/output/CopyRange.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

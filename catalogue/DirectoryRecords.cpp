@@ -4,12 +4,14 @@
 #include <cstring>
 #include <memory>
 
-#include "catalogue/RecordFields.h"
+#include "format/RecordFields.h"
 #include "model/FileExtents.h"
 #include "model/ShiftJis.h"
 #include "model/Texts.h"
 
 namespace orblis {
+
+using namespace format;
 
 namespace {
 

@@ -11,30 +11,6 @@
 
 namespace orblis {
 
-Bytes NumberItem(int64_t value) {
-    // The magnitude is taken unsigned so that the most negative value has one.
-    uint64_t magnitude = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
-    Bytes digits;
-    do {
-        digits.insert(digits.begin(), char('0' + magnitude % 10));
-        magnitude /= 10;
-    } while (magnitude != 0);
-    return (value < 0 ? "-" : " ") + digits + " ";
-}
-
-Bytes JobLine(int64_t lead, int64_t start, int64_t count, std::string_view target) {
-    Bytes line = NumberItem(lead) + " " + NumberItem(start) + " " + NumberItem(count) + " ";
-    // The reader and the list file take one job per line: a CR or LF inside a
-    // name from the disc would end the line there and let the rest of the name
-    // stand as a job of its own. The end-of-text byte 0x1A would end the text:
-    // the reader would stop reading jobs there, and the next append to the list
-    // file would start at it and overwrite the rest of the line.
-    for (char byte : target) {
-        line += (byte == '\r' || byte == '\n' || byte == '\x1A') ? '_' : byte;
-    }
-    return line;
-}
-
 Bytes ReaderCommandLine() { return Bytes(ReaderName) + JobFileName + Bytes(ReaderRedirection); }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "catalogue/Program.h"
+#include "format/JobLine.h"
 
 namespace orblis {
 
@@ -17,13 +18,15 @@ inline constexpr std::string_view ReaderName = "kelvar.exe ";
 inline constexpr std::string_view ReaderRedirection = ">nul";
 
 // A number item: " " or "-", the digits, one trailing space.
-Bytes NumberItem(int64_t value);
+using format::NumberItem;
 // lead, start and count as number items each followed by one space, then the
 // target, in which a CR, an LF and an end-of-text byte 0x1A are each written
 // as "_"; without the line end (TextFile::WriteLine adds it). Each CR or LF
 // byte of the target is written as "_", so that a name from the disc can never
 // split the line into two jobs; every other byte stays as it is.
-Bytes JobLine(int64_t lead, int64_t start, int64_t count, std::string_view target);
+inline Bytes JobLine(int64_t lead, int64_t start, int64_t count, std::string_view target) {
+    return format::JobLineText(lead, start, count, target);
+}
 // "kelvar.exe orblis$.tmp>nul"
 Bytes ReaderCommandLine();
 

@@ -7,17 +7,17 @@
 #include <vector>
 
 #include "catalogue/Jobs.h"
-#include "catalogue/RecordFields.h"
-#include "catalogue/SystemUse.h"
-#include "model/Utf8.h"
+#include "format/Joliet.h"
+#include "format/RecordFields.h"
+#include "format/SystemUse.h"
+#include "format/Utf8.h"
 
 namespace orblis {
 
+using namespace format;
+
 namespace {
 
-// Offsets within a volume descriptor.
-constexpr size_t DescriptorRoot = 156;
-constexpr size_t DescriptorEscapes = 88;
 constexpr int64_t DumpOfBlock16 = 16 * BlockBytes - VolumeDumpStart;  // -40
 
 // CE areas: the rounds of areas that lead to further areas, the dump jobs
@@ -28,11 +28,6 @@ constexpr uint32_t MaxSpanBlocks = 16;
 
 // The names of the directory under which relocated directories lie.
 constexpr std::string_view RelocationNames[] = {"RR_MOVED", "rr_moved"};
-
-bool IsAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
 
 // The dump file's bytes, read through a window of a few blocks that moves
 // with what is asked for; bytes past its end read as zero.
@@ -110,13 +105,13 @@ std::string_view AreaOf(std::string_view record, uint8_t skip) {
 }
 
 // Reads the CE areas that the entries of the rows lead to, with dump jobs.
-void FollowContinuations(Program& program, std::vector<RockRidgeEntries>& entries) {
+void FollowContinuations(Program& program, std::vector<SystemUseEntries>& entries) {
     int dumps = 0;
     for (int round = 0; round < MaxContinuationRounds; ++round) {
         std::vector<uint32_t> blocks;
-        for (RockRidgeEntries& entry : entries) {
+        for (SystemUseEntries& entry : entries) {
             if (!entry.Next) continue;
-            const ContinuationArea area = *entry.Next;
+            const Continuation area = *entry.Next;
             // An area lies within one block.
             if (entry.Ended || area.Offset >= uint32_t(BlockBytes) ||
                 area.Length > uint32_t(BlockBytes) - area.Offset) {
@@ -144,23 +139,23 @@ void FollowContinuations(Program& program, std::vector<RockRidgeEntries>& entrie
             RequestDirectoryDump(program, from, length);
             CheckForcedStop(program);
             DumpBytes dump(program);
-            for (RockRidgeEntries& entry : entries) {
+            for (SystemUseEntries& entry : entries) {
                 if (!entry.Next || entry.Next->Block < from || entry.Next->Block > to) continue;
-                const ContinuationArea area = *entry.Next;
+                const Continuation area = *entry.Next;
                 entry.Next.reset();
                 const Bytes bytes =
                     dump.At((int64_t(area.Block) - from) * BlockBytes + area.Offset, area.Length);
-                ReadRockRidge(bytes, entry);
+                ReadSystemUse(bytes, entry);
             }
         }
         // Whatever the jobs could not take in is left unread.
-        for (RockRidgeEntries& entry : entries) {
+        for (SystemUseEntries& entry : entries) {
             if (entry.Next && dumps == MaxContinuationDumps) entry.Next.reset();
         }
     }
 }
 
-bool IsRelocationDirectory(std::string_view identifier, const RockRidgeEntries& entries) {
+bool IsRelocationDirectory(std::string_view identifier, const SystemUseEntries& entries) {
     for (std::string_view name : RelocationNames) {
         if (identifier == name || (entries.HasName && entries.Name == name)) return true;
     }
@@ -173,11 +168,11 @@ void ApplyRockRidge(Program& program, const std::vector<Bytes>& records,
                     std::vector<char>& hidden) {
     BrowserState& state = program.State;
     LongNameState& names = program.Names;
-    std::vector<RockRidgeEntries> entries(records.size());
+    std::vector<SystemUseEntries> entries(records.size());
     for (size_t i = 0; i < records.size(); ++i) {
         // A directory's record of itself holds nothing the listing shows.
         if (!IsSelfEntry(program.Table[int(i) + 1])) {
-            ReadRockRidge(AreaOf(records[i], names.Skip), entries[i]);
+            ReadSystemUse(AreaOf(records[i], names.Skip), entries[i]);
         }
     }
     FollowContinuations(program, entries);
@@ -189,7 +184,7 @@ void ApplyRockRidge(Program& program, const std::vector<Bytes>& records,
     }
     for (size_t i = 0; i < records.size(); ++i) {
         DirEntry& entry = program.Table[int(i) + 1];
-        const RockRidgeEntries& found = entries[i];
+        const SystemUseEntries& found = entries[i];
         if (IsSelfEntry(entry)) continue;
         if (IsParentEntry(entry)) {
             if (found.ParentLink) {
@@ -214,9 +209,9 @@ void ApplyRockRidge(Program& program, const std::vector<Bytes>& records,
             entry.EntryExtent = *found.ChildLink;
             entry.EntrySize = 0;
             names.LengthFromSelf.push_back(*found.ChildLink);
-        } else if (IsFile(entry) && found.RealSize) {
-            state.FileBytes += int64_t(*found.RealSize) - int64_t(entry.EntrySize);
-            entry.EntrySize = *found.RealSize;
+        } else if (IsFile(entry) && found.Zisofs) {
+            state.FileBytes += int64_t(found.Zisofs->RealSize) - int64_t(entry.EntrySize);
+            entry.EntrySize = found.Zisofs->RealSize;
         }
         entry.EntryName = found.HasName ? ShownRockRidgeName(*program.LongNames, found.Name)
                                         : ShownIdentifier(*program.LongNames, identifier);
@@ -256,9 +251,9 @@ void NoteJolietRoot(Program& program) {
     for (int block = 17; block < 24; ++block) {
         const Bytes descriptor = dump.At(DumpOfBlock16 + (block - 16) * BlockBytes, BlockBytes);
         const auto type = static_cast<unsigned char>(descriptor[0]);
-        if (descriptor.compare(1, 5, "CD001") != 0 || type == 255) return;
+        if (descriptor.compare(DescriptorId, 5, "CD001") != 0 || type == SetTerminator) return;
         const std::string_view escapes = std::string_view(descriptor).substr(DescriptorEscapes, 3);
-        if (type != 2 || (escapes != "%/@" && escapes != "%/C" && escapes != "%/E")) continue;
+        if (type != SupplementaryDescriptor || !IsJolietEscape(escapes)) continue;
         const std::string_view record =
             std::string_view(descriptor).substr(DescriptorRoot, MinRecordBytes);
         if (static_cast<unsigned char>(record[0]) < MinRecordBytes ||
@@ -350,30 +345,7 @@ Bytes ShownRockRidgeName(TextEncoding& encoding, std::string_view name) {
 }
 
 Bytes ShownJolietName(TextEncoding& encoding, std::string_view ucs2) {
-    std::string utf8;
-    const auto unit = [&](size_t at) {
-        return char32_t(static_cast<unsigned char>(ucs2[at]) << 8 |
-                        static_cast<unsigned char>(ucs2[at + 1]));
-    };
-    size_t at = 0;
-    for (; at + 1 < ucs2.size(); at += 2) {
-        char32_t c = unit(at);
-        if (c >= 0xD800 && c <= 0xDBFF && at + 3 < ucs2.size() && unit(at + 2) >= 0xDC00 &&
-            unit(at + 2) <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (unit(at + 2) - 0xDC00);
-            at += 2;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        AppendUtf8(utf8, c);
-    }
-    if (at < ucs2.size()) AppendUtf8(utf8, 0xFFFD);
-    // A version suffix, ";" and digits, as some writers add to Joliet names.
-    const size_t semicolon = utf8.rfind(';');
-    if (semicolon != std::string::npos && semicolon + 1 < utf8.size() &&
-        utf8.find_first_not_of("0123456789", semicolon + 1) == std::string::npos) {
-        utf8.resize(semicolon);
-    }
+    const std::string utf8 = JolietName(ucs2);
     return IsAscii(utf8) ? utf8 : encoding.ShiftJisOfUtf8(utf8);
 }
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "format/Utf8.h"
+
 namespace orblis::platform {
 
 namespace {
@@ -174,25 +176,9 @@ std::string RowText(const Console& console, int row) {
 }
 
 void AppendUtf8(std::string& out, wchar_t character) {
-    auto c = static_cast<uint32_t>(character);
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-        c = static_cast<uint32_t>(NarrowPlaceholder);
-    }
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | c >> 6);
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | c >> 12);
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | c >> 18);
-        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    auto c = static_cast<char32_t>(character);
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = static_cast<char32_t>(NarrowPlaceholder);
+    format::AppendUtf8(out, c);
 }
 
 }  // namespace orblis::platform

@@ -20,7 +20,7 @@
 #include "platform/ShellStartup.h"
 #include "platform/ShiftJisEncoding.h"
 #include "platform/Signals.h"
-#include "platform/UniqueFd.h"
+#include "posix/UniqueFd.h"
 
 extern char** environ;
 
@@ -120,8 +120,8 @@ int WaitForExit(pid_t pid, const std::string& name) {
     return status;
 }
 
-UniqueFd OpenOrFail(const std::string& path, int flags, std::string_view what) {
-    UniqueFd fd(::open(path.c_str(), flags | O_CLOEXEC, 0666));
+posix::UniqueFd OpenOrFail(const std::string& path, int flags, std::string_view what) {
+    posix::UniqueFd fd(::open(path.c_str(), flags | O_CLOEXEC, 0666));
     if (!fd.Valid()) throw PlatformError(FileErrorText(what, path, errno));
     return fd;
 }
@@ -130,17 +130,17 @@ UniqueFd OpenOrFail(const std::string& path, int flags, std::string_view what) {
 // this process's own) and its standard error into a pipe, and waits for it
 // (ChildWait), watching the terminal when one is given, and with progress its
 // progress channel.
-ChildOutcome RunToEnd(ChildLaunch launch, UniqueFd input, UniqueFd output,
+ChildOutcome RunToEnd(ChildLaunch launch, posix::UniqueFd input, posix::UniqueFd output,
                       Terminal* terminal = nullptr, ProgressDisplay* progress = nullptr) {
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
         throw PlatformError(FileErrorText("run", launch.Name, errno));
     }
-    UniqueFd errorRead(pipeEnds[0]);
-    UniqueFd errorWrite(pipeEnds[1]);
+    posix::UniqueFd errorRead(pipeEnds[0]);
+    posix::UniqueFd errorWrite(pipeEnds[1]);
     // The reader never waits on its reports: both ends are non-blocking.
-    UniqueFd progressRead;
-    UniqueFd progressWrite;
+    posix::UniqueFd progressRead;
+    posix::UniqueFd progressWrite;
     if (progress != nullptr) {
         if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) {
             throw PlatformError(FileErrorText("run", launch.Name, errno));
@@ -264,8 +264,8 @@ CommandResult ChildProcesses::Run(std::string_view commandLine, ProgressDisplay*
     launch.Arguments.insert(launch.Arguments.end(), line->Arguments.begin(), line->Arguments.end());
     launch.OwnGroup = true;
 
-    UniqueFd input = OpenOrFail("/dev/null", O_RDONLY, "open");
-    UniqueFd output;
+    posix::UniqueFd input = OpenOrFail("/dev/null", O_RDONLY, "open");
+    posix::UniqueFd output;
     if (line->Output) {
         output = IsNullDevice(*line->Output)
                      ? OpenOrFail("/dev/null", O_WRONLY, "open")
@@ -287,8 +287,8 @@ ChildOutcome RunQuietly(const std::string& path, std::vector<std::string> argume
     launch.Name = path;
     launch.Arguments = std::move(arguments);
     launch.Settings = std::move(settings);
-    UniqueFd input = OpenOrFail("/dev/null", O_RDONLY, "open");
-    UniqueFd output = OpenOrFail("/dev/null", O_WRONLY, "open");
+    posix::UniqueFd input = OpenOrFail("/dev/null", O_RDONLY, "open");
+    posix::UniqueFd output = OpenOrFail("/dev/null", O_WRONLY, "open");
     return RunToEnd(std::move(launch), std::move(input), std::move(output));
 }
 

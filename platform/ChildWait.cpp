@@ -88,13 +88,13 @@ ChildWait::~ChildWait() {
     if (!Reaped() && !abandoned_) Stop();
 }
 
-void ChildWait::WatchErrors(UniqueFd fd) {
+void ChildWait::WatchErrors(posix::UniqueFd fd) {
     const int flags = ::fcntl(fd.Get(), F_GETFL);
     if (flags >= 0) ::fcntl(fd.Get(), F_SETFL, flags | O_NONBLOCK);
     errors_ = std::move(fd);
 }
 
-void ChildWait::WatchProgress(UniqueFd fd, ProgressDisplay& display) {
+void ChildWait::WatchProgress(posix::UniqueFd fd, ProgressDisplay& display) {
     const int flags = ::fcntl(fd.Get(), F_GETFL);
     if (flags >= 0) ::fcntl(fd.Get(), F_SETFL, flags | O_NONBLOCK);
     progressFd_ = std::move(fd);

@@ -18,7 +18,7 @@
 #include "model/Platform.h"
 #include "platform/ProgressChannel.h"
 #include "platform/Terminal.h"
-#include "platform/UniqueFd.h"
+#include "posix/UniqueFd.h"
 
 namespace orblis::platform {
 
@@ -43,9 +43,9 @@ public:
 
     // The child's standard error: read while it runs, so that it never blocks
     // on a full pipe; its first line is kept.
-    void WatchErrors(UniqueFd fd);
+    void WatchErrors(posix::UniqueFd fd);
     // The reader's progress channel, whose reports go to display.
-    void WatchProgress(UniqueFd fd, ProgressDisplay& display);
+    void WatchProgress(posix::UniqueFd fd, ProgressDisplay& display);
     // The terminal, held: resizes are followed, and a hang-up marks a forced
     // stop.
     void WatchTerminal(Terminal& terminal);
@@ -74,15 +74,15 @@ private:
     pid_t pid_;
     bool ownGroup_;
     std::string name_;
-    UniqueFd pidfd_;
+    posix::UniqueFd pidfd_;
     std::optional<int> status_;
     bool abandoned_ = false;  // killed, and still not ended: left to init
 
-    UniqueFd errors_;
+    posix::UniqueFd errors_;
     std::string firstLine_;
     bool firstLineDone_ = false;
 
-    UniqueFd progressFd_;
+    posix::UniqueFd progressFd_;
     ProgressDisplay* display_ = nullptr;
     ProgressChannel channel_;
     std::optional<ReaderProgress> pending_;

@@ -6,13 +6,13 @@
 #include <cerrno>
 #include <utility>
 
-#include "platform/UniqueFd.h"
+#include "posix/UniqueFd.h"
 
 namespace orblis::platform {
 
 bool LockWorkingDirectory() {
-    static UniqueFd held;
-    UniqueFd directory(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    static posix::UniqueFd held;
+    posix::UniqueFd directory(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!directory.Valid()) return true;
     int result;
     do {

@@ -167,7 +167,7 @@ public:
                 break;
         }
         // Alt with a key: ESC and one character.
-        const Utf8Character character = DecodeUtf8(bytes.substr(1));
+        const format::Utf8Character character = format::DecodeUtf8(bytes.substr(1));
         if (character.Length == 0) return Incomplete();
         return Sequence(1 + static_cast<size_t>(character.Length > 0 ? character.Length : 1));
     }
@@ -323,7 +323,7 @@ std::optional<MappedKey> KeySequenceReader::Next(bool late) {
     if (pending_.empty()) return std::nullopt;
     const std::string_view bytes = pending_;
     if (bytes[0] != Esc) {
-        const Utf8Character character = DecodeUtf8(bytes);
+        const format::Utf8Character character = format::DecodeUtf8(bytes);
         if (character.Length > 0) return Take(character.Length, MapCharacter(character.Character));
         if (character.Length < 0) return Take(1, {});
         if (!late) return std::nullopt;

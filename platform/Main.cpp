@@ -15,11 +15,11 @@
 #include "catalogue/Program.h"
 #include "catalogue/StartUp.h"
 #include "commands/Quit.h"
+#include "format/Escaping.h"
 #include "model/Platform.h"
 #include "platform/ChildProcesses.h"
 #include "platform/CommandLine.h"
 #include "platform/DirectoryLock.h"
-#include "platform/EscapedText.h"
 #include "platform/PosixFiles.h"
 #include "platform/ShiftJisEncoding.h"
 #include "platform/Signals.h"
@@ -81,7 +81,7 @@ void Say(FILE* stream, std::string_view text) {
 }
 
 // One line "orblis: text" on standard error, text escaped for the terminal.
-void SayError(std::string_view text) { Say(stderr, "orblis: " + EscapedText(text) + "\n"); }
+void SayError(std::string_view text) { Say(stderr, "orblis: " + format::EscapedText(text) + "\n"); }
 
 // What is wrong with the command line, and where to learn more, as GNU tools
 // say it; the status for a wrong command line.

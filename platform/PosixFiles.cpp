@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/UniqueFd.h"
+#include "posix/UniqueFd.h"
 
 namespace orblis::platform {
 namespace {
@@ -49,8 +49,9 @@ std::optional<std::string> WhyNotOwnFile(const struct stat& status) {
 // of its own (WhyNotOwnFile). A file found otherwise is refused with
 // PlatformError "cannot <use> NAME: <what it is>, not a regular file", and is
 // left as it was; any other failure is "cannot open NAME: <reason>".
-UniqueFd OpenWorkFile(const std::string& name, int flags, std::string_view use) {
-    UniqueFd fd(::open(name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+posix::UniqueFd OpenWorkFile(const std::string& name, int flags, std::string_view use) {
+    posix::UniqueFd fd(
+        ::open(name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
     struct stat status;
     if (!fd.Valid()) {
         const int error = errno;
@@ -86,13 +87,14 @@ size_t ReadAt(int fd, const std::string& name, off_t offset, char* buffer, size_
 }
 
 // Closes fd; a failure is reported once, the descriptor being given up.
-void CloseOrFail(UniqueFd& fd, const std::string& name) {
+void CloseOrFail(posix::UniqueFd& fd, const std::string& name) {
     if (fd.Close() != 0) Fail("close", name);
 }
 
 class PosixDataFile : public DataFile {
 public:
-    PosixDataFile(UniqueFd fd, std::string name) : fd_(std::move(fd)), name_(std::move(name)) {}
+    PosixDataFile(posix::UniqueFd fd, std::string name)
+        : fd_(std::move(fd)), name_(std::move(name)) {}
 
     size_t Read(uint64_t offset, void* buffer, size_t count) override {
         auto* bytes = static_cast<char*>(buffer);
@@ -104,7 +106,7 @@ public:
     void Close() override { CloseOrFail(fd_, name_); }
 
 private:
-    UniqueFd fd_;
+    posix::UniqueFd fd_;
     std::string name_;
 };
 
@@ -112,7 +114,7 @@ class PosixTextFile : public TextFile {
 public:
     // Lines written to fd at end on; with temporary given, fd is the new file
     // of that name, which takes name when it is closed.
-    PosixTextFile(UniqueFd fd, std::string name, off_t end, std::string temporary = {})
+    PosixTextFile(posix::UniqueFd fd, std::string name, off_t end, std::string temporary = {})
         : fd_(std::move(fd)), name_(std::move(name)), end_(end), temporary_(std::move(temporary)) {}
     // A new file that did not take its name is removed.
     ~PosixTextFile() override {
@@ -155,7 +157,7 @@ public:
     }
 
 private:
-    UniqueFd fd_;
+    posix::UniqueFd fd_;
     std::string name_;
     off_t end_;              // where the next line goes
     std::string temporary_;  // the new file's name until it takes name_
@@ -188,7 +190,7 @@ std::string FileErrorText(std::string_view what, const std::string& name, int er
 std::unique_ptr<DataFile> PosixFiles::OpenDataFile(const std::string& name) {
     // Read-only with O_CREAT: a missing file is made empty, and an existing
     // file that is not writable can still be read.
-    UniqueFd fd = OpenWorkFile(name, O_RDONLY | O_CREAT, "read");
+    posix::UniqueFd fd = OpenWorkFile(name, O_RDONLY | O_CREAT, "read");
     return std::make_unique<PosixDataFile>(std::move(fd), name);
 }
 
@@ -199,7 +201,7 @@ std::unique_ptr<TextFile> PosixFiles::CreateTextFile(const std::string& name) {
     for (int attempt = 0;; ++attempt) {
         std::string temporary = directory + TemporaryPrefix + std::to_string(::getpid()) + "-" +
                                 std::to_string(counter++);
-        UniqueFd fd(
+        posix::UniqueFd fd(
             ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666));
         if (fd.Valid()) {
             return std::make_unique<PosixTextFile>(std::move(fd), name, 0, std::move(temporary));
@@ -210,7 +212,7 @@ std::unique_ptr<TextFile> PosixFiles::CreateTextFile(const std::string& name) {
 }
 
 std::unique_ptr<TextFile> PosixFiles::AppendTextFile(const std::string& name) {
-    UniqueFd fd = OpenWorkFile(name, O_RDWR | O_CREAT, "write");
+    posix::UniqueFd fd = OpenWorkFile(name, O_RDWR | O_CREAT, "write");
     const off_t start = AppendStart(fd.Get(), name);
     return std::make_unique<PosixTextFile>(std::move(fd), name, start);
 }

@@ -2,12 +2,7 @@
 
 // The reader's progress channel, orblis's side: a pipe whose writing end the
 // reader gets as descriptor 3 (KELVAR_PROGRESS_FD=3), on which it writes one
-// line per report,
-//
-//   FILESDONE FILESTOTAL BYTESDONE BYTESTOTAL RATE NAME LF
-//
-// five decimal numbers and the target's bytes with every byte outside '!' to
-// '~' and every '\' written as \xNN. Whatever else comes on the pipe (a torn
+// line per report in the form of format/ProgressReport.h. Whatever else comes on the pipe (a torn
 // line, a line of another form, raw control bytes, counts that cannot be) is
 // dropped whole: nothing of it is shown.
 
@@ -15,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "format/ProgressReport.h"
 #include "model/Platform.h"
 
 namespace orblis::platform {
@@ -22,7 +18,7 @@ namespace orblis::platform {
 // The descriptor the reader writes its reports on.
 inline constexpr int ProgressDescriptor = 3;
 // The longest line taken; a longer one is no report.
-inline constexpr size_t ProgressLineLimit = 2048;
+inline constexpr size_t ProgressLineLimit = format::ReportLineLimit;
 
 // One line without its LF, as a report; nothing when it is not one.
 std::optional<ReaderProgress> ParseProgressLine(std::string_view line);

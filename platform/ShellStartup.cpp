@@ -10,7 +10,7 @@
 
 #include "model/Platform.h"
 #include "platform/PosixFiles.h"
-#include "platform/UniqueFd.h"
+#include "posix/UniqueFd.h"
 
 namespace orblis::platform {
 namespace {
@@ -219,7 +219,7 @@ void ShellStartup::RemoveFiles() {
 
 void ShellStartup::WriteFile(const std::string& name, const std::string& text) {
     const std::string file = directory_ + "/" + name;
-    UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    posix::UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!fd.Valid()) throw PlatformError(FileErrorText("create", file, errno));
     files_.push_back(file);
     size_t written = 0;

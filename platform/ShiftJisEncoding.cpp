@@ -56,7 +56,7 @@ std::string Utf8ToShiftJis(std::string_view text) {
     std::string result;
     size_t pos = 0;
     while (pos < text.size()) {
-        const Utf8Character decoded = DecodeUtf8(text.substr(pos));
+        const format::Utf8Character decoded = format::DecodeUtf8(text.substr(pos));
         if (decoded.Length <= 0) {
             result += NarrowMissingCharacter;
             pos += MalformedLength(text, pos);

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "format/Utf8.h"
 #include "model/Platform.h"
-#include "model/Utf8.h"
 
 namespace orblis::platform {
 

@@ -2,8 +2,6 @@
 // disc named by KELVAR_DISC (or /dev/cdrom), or checks that the disc holds an
 // ISO 9660 volume.
 
-#include <signal.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -16,14 +14,15 @@
 #include <string_view>
 #include <vector>
 
+#include "format/Escaping.h"
 #include "reader/disc/RecordIndex.h"
 #include "reader/disc/VolumeDescriptors.h"
+#include "reader/edge/OpenInput.h"
 #include "reader/edge/Pace.h"
 #include "reader/edge/Progress.h"
 #include "reader/edge/TargetFile.h"
 #include "reader/images/Disc.h"
 #include "reader/jobs/JobFile.h"
-#include "reader/jobs/MessageText.h"
 #include "reader/jobs/RunJobs.h"
 #include "reader/jobs/SafeName.h"
 #include "reader/jobs/TargetRuns.h"
@@ -77,7 +76,7 @@ constexpr char Usage[] =
 // the terminal as printable UTF-8, its other bytes written as \xNN; a text
 // that is already so stays as it is.
 void Report(const std::string& text) {
-    std::fprintf(stderr, "kelvar: %s\n", kelvar::EscapedText(text).c_str());
+    std::fprintf(stderr, "kelvar: %s\n", format::EscapedText(text).c_str());
 }
 
 std::string DiscPath() {
@@ -222,15 +221,14 @@ int RunJobFile(const std::string& path, bool quiet) {
 // What is wrong with the command line, and where to learn more, as GNU tools
 // say it; the status for a wrong command line.
 int WrongCommandLine(const std::string& what) {
-    std::fprintf(stderr, "kelvar: %s\nTry 'kelvar --help'.\n", kelvar::EscapedText(what).c_str());
+    std::fprintf(stderr, "kelvar: %s\nTry 'kelvar --help'.\n", format::EscapedText(what).c_str());
     return StatusUsage;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A file size limit then shows as EFBIG from the write, and fails the line.
-    signal(SIGXFSZ, SIG_IGN);
+    kelvar::IgnoreFileSizeSignal();
     kelvar::RemoveTemporaryFileOnSignals();
     // Options and operands in any order, until "--"; "-" alone is an operand.
     bool check = false;

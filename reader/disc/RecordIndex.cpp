@@ -4,13 +4,16 @@
 #include <array>
 #include <cstring>
 
+#include "format/RecordFields.h"
 #include "reader/disc/RecordedName.h"
 #include "reader/disc/RecordingTime.h"
 #include "reader/disc/VolumeDescriptors.h"
-#include "reader/images/ByteFields.h"
 #include "reader/jobs/SafeName.h"
 
 namespace kelvar {
+
+using namespace format;
+
 namespace {
 
 constexpr uint64_t BlockBytes = 2048;

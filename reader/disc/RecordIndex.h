@@ -32,12 +32,14 @@
 #include <utility>
 #include <vector>
 
-#include "reader/disc/SystemUse.h"
+#include "format/SystemUse.h"
 #include "reader/disc/Zisofs.h"
 #include "reader/images/Disc.h"
 #include "reader/jobs/JobFile.h"
 
 namespace kelvar {
+
+using format::SystemUseEntries;
 
 // What the record of a copy target says, when it was found.
 struct RecordedFile {

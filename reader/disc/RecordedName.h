@@ -10,21 +10,16 @@
 #include <string>
 #include <string_view>
 
+#include "format/Joliet.h"
+#include "format/Utf8.h"
+
 namespace kelvar {
 
-// The characters of text when it is valid UTF-8 as a whole (no overlong
-// form, surrogate or value past U+10FFFF), else nothing.
-std::optional<std::u32string> Utf8Characters(std::string_view text);
-
-// The characters of a UCS-2 (UTF-16) big-endian name as Joliet records it; a
-// surrogate that is not one of a pair, and a last odd byte, become U+FFFD.
-std::u32string Utf16Characters(std::string_view bigEndian);
-
-// The characters as UTF-8.
-std::string Utf8Of(std::u32string_view characters);
-
-// text without a version suffix: ";" and at least one digit at its end.
-std::u32string WithoutVersion(std::u32string_view text);
+// The decoders of the names (format/Utf8.h, format/Joliet.h).
+using format::Utf16Characters;
+using format::Utf8Characters;
+using format::Utf8Of;
+using format::WithoutVersion;
 
 // Whether shown is the form orblis shows characters in (see above). A CR, an
 // LF and the byte 0x1A may also stand as "_", as the browser writes them into

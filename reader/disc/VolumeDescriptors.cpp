@@ -3,17 +3,15 @@
 #include <array>
 #include <string_view>
 
+#include "format/Joliet.h"
+#include "format/RecordFields.h"
+
 namespace kelvar {
 namespace {
 
 constexpr uint64_t BlockSize = 2048;
 // A disc that holds more descriptors than these in a row is hostile.
 constexpr uint64_t MaxDescriptors = 256;
-constexpr uint8_t PrimaryType = 1;
-constexpr uint8_t SupplementaryType = 2;
-constexpr size_t EscapeSequences = 88;
-constexpr std::array<std::string_view, 3> JolietEscapes{"%/@", "%/C", "%/E"};
-constexpr uint8_t TerminatorType = 255;
 constexpr std::string_view IsoIdentifier = "CD001";
 constexpr std::array<std::string_view, 4> UdfOthers{"BEA01", "TEA01", "BOOT2", "CDW02"};
 constexpr std::array<std::string_view, 2> UdfNsr{"NSR02", "NSR03"};
@@ -36,14 +34,15 @@ DescriptorSet WalkDescriptors(const BlockReader& read, uint64_t first) {
         const auto type = static_cast<uint8_t>(bytes[0]);
         if (identifier == IsoIdentifier) {
             ++set.Blocks;
-            set.Primary = set.Primary || type == PrimaryType;
-            if (type == PrimaryType && !set.PrimaryBlock) set.PrimaryBlock = block;
-            if (type == SupplementaryType && !set.JolietBlock &&
-                bytes.size() >= EscapeSequences + 3 &&
-                IsOneOf(std::string_view(bytes).substr(EscapeSequences, 3), JolietEscapes)) {
+            set.Primary = set.Primary || type == format::PrimaryDescriptor;
+            if (type == format::PrimaryDescriptor && !set.PrimaryBlock) set.PrimaryBlock = block;
+            if (type == format::SupplementaryDescriptor && !set.JolietBlock &&
+                bytes.size() >= format::DescriptorEscapes + 3 &&
+                format::IsJolietEscape(
+                    std::string_view(bytes).substr(format::DescriptorEscapes, 3))) {
                 set.JolietBlock = block;
             }
-            if (type == TerminatorType) break;
+            if (type == format::SetTerminator) break;
         } else if (IsOneOf(identifier, UdfNsr)) {
             ++set.Blocks;
             set.Udf = true;

@@ -1,6 +1,5 @@
 #include "reader/disc/Zisofs.h"
 
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cerrno>
@@ -8,17 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "format/RecordFields.h"
+#include "format/Zisofs.h"
+#include "reader/edge/CopyRange.h"
 #include "reader/edge/LineError.h"
-#include "reader/images/ByteFields.h"
-#include "reader/output/CopyRange.h"
+#include "reader/edge/TargetFile.h"
 
 namespace kelvar {
 namespace {
-
-constexpr std::string_view Magic = "\x37\xE4\x53\x96\xC9\xDB\xD6\x07";
-constexpr size_t HeaderBytes = 16;
-constexpr uint8_t MinBlockLog = 15;
-constexpr uint8_t MaxBlockLog = 17;
 
 LineError Damaged(const std::string& what) { return LineError("damaged zisofs data: " + what); }
 
@@ -39,16 +35,17 @@ std::string ReadData(Disc& disc, const ZisofsFile& file, uint64_t offset, size_t
 
 void CopyZisofs(Disc& disc, const ZisofsFile& file, int fd, Pace& pace) {
     const ZisofsEntry& entry = file.Entry;
-    if (entry.BlockLog < MinBlockLog || entry.BlockLog > MaxBlockLog) {
+    if (entry.BlockLog < format::ZisofsMinBlockLog || entry.BlockLog > format::ZisofsMaxBlockLog) {
         throw Damaged("a block size of 2^" + std::to_string(entry.BlockLog));
     }
     const uint64_t tableAt = uint64_t{entry.HeaderWords} * 4;
-    if (tableAt < HeaderBytes || file.StoredSize < HeaderBytes) throw Damaged("no header");
-    const std::string header = ReadData(disc, file, 0, HeaderBytes);
-    if (std::string_view(header).substr(0, Magic.size()) != Magic) {
-        throw Damaged("no zisofs header");
+    if (tableAt < format::ZisofsHeaderBytes || file.StoredSize < format::ZisofsHeaderBytes) {
+        throw Damaged("no header");
     }
-    if (Le32At(header, 8) != entry.RealSize) throw Damaged("the header and the ZF entry differ");
+    const std::string header = ReadData(disc, file, 0, format::ZisofsHeaderBytes);
+    const std::optional<uint32_t> headerSize = format::ZisofsHeaderSize(header);
+    if (!headerSize) throw Damaged("no zisofs header");
+    if (*headerSize != entry.RealSize) throw Damaged("the header and the ZF entry differ");
 
     const uint64_t blockSize = uint64_t{1} << entry.BlockLog;
     const uint64_t blocks = (uint64_t{entry.RealSize} + blockSize - 1) / blockSize;
@@ -59,8 +56,8 @@ void CopyZisofs(Disc& disc, const ZisofsFile& file, int fd, Pace& pace) {
     const uLong longestBlock = compressBound(static_cast<uLong>(blockSize));
     std::vector<Bytef> out(blockSize);
     for (uint64_t i = 0; i < blocks; ++i) {
-        const uint32_t from = Le32At(table, static_cast<size_t>(i * 4));
-        const uint32_t to = Le32At(table, static_cast<size_t>(i * 4 + 4));
+        const uint32_t from = format::Le32At(table, static_cast<size_t>(i * 4));
+        const uint32_t to = format::Le32At(table, static_cast<size_t>(i * 4 + 4));
         if (to < from || to > file.StoredSize || from < tableAt + tableBytes) {
             throw Damaged("block pointer " + std::to_string(i + 1) + " is out of place");
         }
@@ -84,7 +81,7 @@ void CopyZisofs(Disc& disc, const ZisofsFile& file, int fd, Pace& pace) {
         WriteAllAt(fd, reinterpret_cast<const char*>(out.data()), made, i * blockSize);
         pace.After(want);
     }
-    if (ftruncate(fd, static_cast<off_t>(entry.RealSize)) != 0) throw SystemLineError(errno);
+    SetFileSize(fd, entry.RealSize);
 }
 
 }  // namespace kelvar

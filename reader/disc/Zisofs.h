@@ -9,11 +9,13 @@
 
 #include <cstdint>
 
-#include "reader/disc/SystemUse.h"
+#include "format/SystemUse.h"
 #include "reader/edge/Pace.h"
 #include "reader/images/Disc.h"
 
 namespace kelvar {
+
+using format::ZisofsEntry;
 
 struct ZisofsFile {
     uint64_t Start = 0;       // disc byte of the data

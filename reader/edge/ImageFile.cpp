@@ -11,10 +11,10 @@
 #include <cstring>
 #include <vector>
 
+#include "format/Escaping.h"
 #include "reader/edge/KeptFiles.h"
 #include "reader/edge/OpenInput.h"
 #include "reader/images/Disc.h"
-#include "reader/jobs/MessageText.h"
 
 namespace kelvar {
 namespace {
@@ -162,7 +162,9 @@ bool LeavesTheFolder(const std::string& name) {
     return std::find(parts.begin(), parts.end(), "..") != parts.end();
 }
 
-std::string Quoted(std::string_view text) { return "\"" + EscapedText(text, "\"\\") + "\""; }
+std::string Quoted(std::string_view text) {
+    return "\"" + format::EscapedText(text, "\"\\") + "\"";
+}
 
 std::string WithExtension(const std::string& path, const std::string& extension) {
     const size_t dot = ExtensionStart(path);

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "reader/edge/UniqueFd.h"
+#include "posix/UniqueFd.h"
 
 namespace kelvar {
 
@@ -45,7 +45,7 @@ public:
     std::string ReadAt(uint64_t offset, size_t count) const;
 
 private:
-    UniqueFd fd_;
+    posix::UniqueFd fd_;
     uint64_t size_ = 0;
     std::string shown_;
     std::string subject_;  // what its messages begin with

@@ -6,8 +6,7 @@ namespace kelvar {
 namespace {
 
 struct KeptFile {
-    dev_t Device;
-    ino_t Inode;
+    FileIdentity Identity;
     std::string What;
 };
 
@@ -17,7 +16,7 @@ std::vector<KeptFile>& Kept() {
         std::vector<KeptFile> files;
         struct stat self;
         if (stat("/proc/self/exe", &self) == 0) {
-            files.push_back({self.st_dev, self.st_ino, "the reader itself"});
+            files.push_back({IdentityOf(self), "the reader itself"});
         }
         return files;
     }();
@@ -28,20 +27,20 @@ std::vector<KeptFile>& Kept() {
 
 void KeepFile(const struct stat& status, std::string_view what) {
     for (const KeptFile& file : Kept()) {
-        if (file.Device == status.st_dev && file.Inode == status.st_ino) return;
+        if (file.Identity == IdentityOf(status)) return;
     }
-    Kept().push_back({status.st_dev, status.st_ino, std::string(what)});
+    Kept().push_back({IdentityOf(status), std::string(what)});
 }
 
 std::optional<std::string> WhyKept(const std::string& name) {
-    struct stat status;
-    if (lstat(name.c_str(), &status) != 0) return std::nullopt;
-    return WhyKept(status);
+    const std::optional<FileIdentity> identity = IdentityAt(name);
+    if (!identity) return std::nullopt;
+    return WhyKept(*identity);
 }
 
-std::optional<std::string> WhyKept(const struct stat& status) {
+std::optional<std::string> WhyKept(const FileIdentity& identity) {
     for (const KeptFile& file : Kept()) {
-        if (file.Device == status.st_dev && file.Inode == status.st_ino) {
+        if (file.Identity == identity) {
             return "would replace " + file.What;
         }
     }

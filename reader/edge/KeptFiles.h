@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "reader/edge/TargetFile.h"
+
 namespace kelvar {
 
 // Notes the open file of status as one the run reads; what says what it is,
@@ -25,8 +27,8 @@ void KeepFile(const struct stat& status, std::string_view what);
 // name (not following a symbolic link) is one of the files kept or the
 // running executable. Nothing when name may be written.
 std::optional<std::string> WhyKept(const std::string& name);
-// The same for the file of status, found under the name (not following a
+// The same for the file of identity, found under the name (not following a
 // symbolic link).
-std::optional<std::string> WhyKept(const struct stat& status);
+std::optional<std::string> WhyKept(const FileIdentity& identity);
 
 }  // namespace kelvar

@@ -1,6 +1,8 @@
 #include "reader/edge/OpenInput.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,7 +32,7 @@ OpenedInput OpenInput(const std::string& path, InputKind kind) {
     const std::string expected = kind == InputKind::RegularFile
                                      ? "not a regular file"
                                      : "not a regular file or block device";
-    UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    posix::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd.Valid()) {
         const int error = errno;
         // A socket cannot be opened at all; say what it is.
@@ -53,7 +55,7 @@ OpenedInput OpenInput(const std::string& path, InputKind kind) {
         // same device is opened again through the open descriptor, so no
         // other file can have taken its name meanwhile.
         const std::string self = "/proc/self/fd/" + std::to_string(fd.Get());
-        UniqueFd again(open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+        posix::UniqueFd again(open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
         if (again.Valid()) {
             opened.Fd = std::move(again);
             return opened;
@@ -66,5 +68,20 @@ OpenedInput OpenInput(const std::string& path, InputKind kind) {
     opened.Fd = std::move(fd);
     return opened;
 }
+
+bool IsRegularFile(const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+long ReadOnce(int fd, uint64_t offset, char* buffer, size_t count) {
+    ssize_t got;
+    do {
+        got = pread(fd, buffer, count, static_cast<off_t>(offset));
+    } while (got < 0 && errno == EINTR);
+    return static_cast<long>(got);
+}
+
+void IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
 
 }  // namespace kelvar

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "reader/edge/UniqueFd.h"
+#include "posix/UniqueFd.h"
 
 namespace kelvar {
 
@@ -21,10 +21,23 @@ enum class InputKind {
 };
 
 struct OpenedInput {
-    UniqueFd Fd;  // open for reading and close-on-exec, its reads blocking; none when refused
+    posix::UniqueFd
+        Fd;  // open for reading and close-on-exec, its reads blocking; none when refused
     struct stat Status {};  // the open file's, when Fd is open
     std::string Reason;     // why not, when Fd is none
 };
+
+// Whether path (following symbolic links) is a regular file.
+bool IsRegularFile(const std::string& path);
+
+// Reads up to count bytes of the file open on fd at offset into buffer with
+// one read, retried when a signal interrupts it. Returns the bytes read, or
+// -1 with errno set.
+long ReadOnce(int fd, uint64_t offset, char* buffer, size_t count);
+
+// Ignores SIGXFSZ: a file size limit then shows as EFBIG from the write, and
+// fails the line, instead of ending the run.
+void IgnoreFileSizeSignal();
 
 // Opens path for reading when it is a file of the kind accepted. The Reason of
 // a refusal is the system's text ("No such file or directory", "Is a

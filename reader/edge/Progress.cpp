@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "reader/jobs/MessageText.h"
+#include "format/Escaping.h"
 #include "reader/jobs/SafeName.h"
 
 namespace kelvar {
@@ -77,22 +77,8 @@ int ChannelFromEnvironment() {
 }  // namespace
 
 std::string ChannelLine(const ProgressState& state) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string line = Number(state.FilesDone) + " " + Number(state.Files) + " " +
-                       Number(state.BytesDone) + " " + Number(state.Bytes) + " " +
-                       Number(state.Rate) + " ";
-    const std::string_view name = std::string_view(state.Target).substr(0, ReportedNameLimit);
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte > ' ' && byte <= '~' && byte != '\\') {
-            line += c;
-        } else {
-            line += "\\x";
-            line += digits[byte >> 4];
-            line += digits[byte & 15];
-        }
-    }
-    return line + "\n";
+    return format::ReportLine(
+        {state.FilesDone, state.Files, state.BytesDone, state.Bytes, state.Rate, state.Target});
 }
 
 std::string RateText(uint64_t rate) {
@@ -113,7 +99,7 @@ std::string TerminalLine(const ProgressState& state, int width) {
     // Two blanks and a few columns of the name, or no name at all.
     if (state.Target.empty() || room - head.size() < 6) return head;
     const std::optional<std::string> file = SafeName(state.Target);
-    const std::string name = file ? EscapedText(*file) : MessageName(state.Target);
+    const std::string name = file ? format::EscapedText(*file) : MessageName(state.Target);
     return head + "  " + FitColumns(name, room - head.size() - 2);
 }
 

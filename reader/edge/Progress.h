@@ -24,6 +24,8 @@
 #include <string>
 #include <string_view>
 
+#include "format/ProgressReport.h"
+
 namespace kelvar {
 
 struct ProgressState {
@@ -36,9 +38,9 @@ struct ProgressState {
 };
 
 // Bytes of a target that a report carries; a longer one is cut.
-inline constexpr size_t ReportedNameLimit = 255;
+using format::ReportedNameLimit;
 
-// The channel's line for state, LF included.
+// The channel's line for state, LF included (format/ProgressReport.h).
 std::string ChannelLine(const ProgressState& state);
 // A rate as the terminal line shows it, K and M counted in 1024s: "850 B/s",
 // "600 KB/s", "1.2 MB/s".

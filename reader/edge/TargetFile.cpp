@@ -83,7 +83,7 @@ int LinkDescriptor(int fd, const std::string& name) {
 
 // Waits until the file at path is on the disk. Returns 0 or the error number.
 int FlushByName(const std::string& path) {
-    const UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const posix::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.Valid()) return errno;
     return fsync(fd.Get()) == 0 ? 0 : errno;
 }
@@ -172,12 +172,22 @@ FileIdentity TargetFile::Commit(const ReplaceCheck& check) {
     return *made_;
 }
 
-bool TargetFile::NameTaken(const ReplaceCheck& check) {
+std::optional<FileIdentity> IdentityAt(const std::string& name) {
     struct stat existing;
-    if (lstat(name_.c_str(), &existing) != 0) return false;
+    if (lstat(name.c_str(), &existing) != 0) return std::nullopt;
+    return IdentityOf(existing);
+}
+
+void SetFileSize(int fd, uint64_t size) {
+    if (ftruncate(fd, static_cast<off_t>(size)) != 0) throw SystemLineError(errno);
+}
+
+bool TargetFile::NameTaken(const ReplaceCheck& check) {
+    const std::optional<FileIdentity> existing = IdentityAt(name_);
+    if (!existing) return false;
     if (!check) return true;
     try {
-        check(existing);
+        check(*existing);
     } catch (...) {
         Discard();
         throw;

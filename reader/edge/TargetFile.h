@@ -14,23 +14,32 @@
 #include <optional>
 #include <string>
 
-#include "reader/edge/UniqueFd.h"
+#include "posix/UniqueFd.h"
 
 namespace kelvar {
 
 // Which file a name stands for: its device and inode.
 struct FileIdentity {
-    dev_t Device = 0;
-    ino_t Inode = 0;
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
     auto operator<=>(const FileIdentity&) const = default;
 };
 
-inline FileIdentity IdentityOf(const struct stat& status) { return {status.st_dev, status.st_ino}; }
+inline FileIdentity IdentityOf(const struct stat& status) {
+    return {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
+}
 
-// Asked with the status of the file (or whatever else: not following a
+// The identity of the file (or whatever else: not following a symbolic link)
+// that bears name; nothing when there is none.
+std::optional<FileIdentity> IdentityAt(const std::string& name);
+
+// Asked with the identity of the file (or whatever else: not following a
 // symbolic link) that bears the target's name, just before a commit replaces
 // it; throws LineError to keep it, and the copy is then removed.
-using ReplaceCheck = std::function<void(const struct stat& existing)>;
+using ReplaceCheck = std::function<void(const FileIdentity& existing)>;
+
+// Sets the size of the file open on fd to size; throws LineError.
+void SetFileSize(int fd, uint64_t size);
 
 class TargetFile {
 public:
@@ -98,7 +107,7 @@ private:
     Waiting waiting_ = Waiting::Unnamed;
     std::optional<timespec> modified_;
     std::optional<FileIdentity> made_;  // once Complete
-    UniqueFd fd_;
+    posix::UniqueFd fd_;
 };
 
 // Makes SIGINT, SIGTERM, SIGHUP and SIGQUIT remove the temporary file being

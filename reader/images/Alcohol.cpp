@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "format/Utf8.h"
 #include "reader/edge/ImageFile.h"
 #include "reader/images/ByteFields.h"
 #include "reader/images/ImageForms.h"
@@ -45,24 +46,6 @@ bool IsDvd(uint16_t medium) { return medium == 0x10 || medium == 0x12; }
 // Modes 1 and 9 of the low four bits are audio; every other is data.
 bool IsAudio(uint8_t mode) { return (mode & 0x07) == 0x01; }
 
-void AppendUtf8(std::string& text, uint32_t code) {
-    if (code < 0x80) {
-        text += static_cast<char>(code);
-    } else if (code < 0x800) {
-        text += static_cast<char>(0xC0 | code >> 6);
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        text += static_cast<char>(0xE0 | code >> 12);
-        text += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        text += static_cast<char>(0xF0 | code >> 18);
-        text += static_cast<char>(0x80 | (code >> 12 & 0x3F));
-        text += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 // The name of a file block: 8-bit characters or UTF-16LE, ending in a zero.
 std::string FileName(const ByteFields& mds, uint64_t offset, bool wide) {
     std::string name;
@@ -79,7 +62,7 @@ std::string FileName(const ByteFields& mds, uint64_t offset, bool wide) {
             }
         }
         if (wide) {
-            AppendUtf8(name, code);
+            format::AppendUtf8(name, code);
         } else {
             name += static_cast<char>(code);
         }

@@ -12,26 +12,6 @@
 
 namespace kelvar {
 
-// The little-endian 32-bit value at bytes[at] to bytes[at + 3], which the
-// caller has made sure lie within bytes.
-inline uint32_t Le32At(std::string_view bytes, size_t at) {
-    uint32_t value = 0;
-    for (size_t i = 4; i-- > 0;) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
-    return value;
-}
-
-// Where the fields of an ISO 9660 directory record lie, counted from its
-// length byte.
-inline constexpr size_t RecordExtent = 2;       // the extent's first block
-inline constexpr size_t RecordSize = 10;        // the data length
-inline constexpr size_t RecordStamp = 18;       // the recording time, 7 bytes
-inline constexpr size_t RecordFlags = 25;       // the file flags
-inline constexpr size_t RecordNameLength = 32;  // the identifier's length
-inline constexpr size_t RecordName = 33;        // the identifier
-// The shortest record: one with an identifier of one byte (the root's).
-inline constexpr size_t MinRecordBytes = 34;
-inline constexpr uint8_t RecordFlagDirectory = 2;
-
 class ByteFields {
 public:
     // bytes must outlive the ByteFields; errors begin with "<image>: <what>".

@@ -19,10 +19,11 @@
 #include <string_view>
 #include <vector>
 
+#include "format/Escaping.h"
+#include "format/Text.h"
 #include "reader/edge/ImageFile.h"
 #include "reader/images/ImageForms.h"
 #include "reader/images/RawTrack.h"
-#include "reader/jobs/MessageText.h"
 
 namespace kelvar {
 namespace {
@@ -36,14 +37,6 @@ constexpr int64_t AddressLimit = 100'000'000;
 
 using Section = std::map<std::string, std::string>;
 
-std::string Upper(std::string_view word) {
-    std::string upper(word);
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return upper;
-}
-
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
@@ -54,7 +47,9 @@ std::string_view Trim(std::string_view text) {
 
 // A section's name as messages show it: in its brackets, every byte that is
 // no printable character (and the backslash) written as \xNN.
-std::string SectionName(std::string_view name) { return "[" + EscapedText(name, "\\") + "]"; }
+std::string SectionName(std::string_view name) {
+    return "[" + format::EscapedText(name, "\\") + "]";
+}
 
 // The sections of the descriptor by name in upper case, their keys in upper
 // case too.
@@ -69,7 +64,7 @@ std::map<std::string, Section> ParseIni(const std::string& path, std::string_vie
         text.remove_prefix(std::min(end + 1, text.size()));
         if (row.empty() || row.front() == ';') continue;
         if (row.front() == '[' && row.back() == ']') {
-            current = &sections[Upper(Trim(row.substr(1, row.size() - 2)))];
+            current = &sections[format::AsciiUpper(Trim(row.substr(1, row.size() - 2)))];
             continue;
         }
         const size_t equals = row.find('=');
@@ -77,7 +72,8 @@ std::map<std::string, Section> ParseIni(const std::string& path, std::string_vie
             throw DiscError(path + ": line " + std::to_string(line) + ": " + Quoted(row) +
                             " is neither a [section] nor a key=value line of one");
         }
-        (*current)[Upper(Trim(row.substr(0, equals)))] = std::string(Trim(row.substr(equals + 1)));
+        (*current)[format::AsciiUpper(Trim(row.substr(0, equals)))] =
+            std::string(Trim(row.substr(equals + 1)));
     }
     return sections;
 }

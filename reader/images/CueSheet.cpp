@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "format/Text.h"
 #include "reader/edge/ImageFile.h"
 #include "reader/images/ImageForms.h"
 #include "reader/images/RawTrack.h"
@@ -123,14 +124,6 @@ struct Sheet {
 // next session's first track: its lead-out, the next lead-in, the pregap.
 constexpr uint64_t SessionGap = 6750 + 4500 + 150;
 
-std::string Upper(std::string_view word) {
-    std::string upper(word);
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return upper;
-}
-
 class SheetParser {
 public:
     explicit SheetParser(const std::string& path) : path_(path) {}
@@ -207,7 +200,7 @@ private:
     // a comment only.
     void ParseRemark(const std::vector<std::string>& words) {
         if (words.size() < 3) return;
-        const std::string what = Upper(words[1]);
+        const std::string what = format::AsciiUpper(words[1]);
         if (what == "SESSION") {
             if (const auto number = Number(words[2], 2, 99)) session_ = static_cast<int>(*number);
         } else if (what == "LEAD-OUT" && !sheet_.Files.empty()) {
@@ -232,14 +225,14 @@ private:
 
     void ParseLine(const std::vector<std::string>& words) {
         if (words.empty()) return;
-        const std::string command = Upper(words[0]);
+        const std::string command = format::AsciiUpper(words[0]);
         if (command == "REM") return ParseRemark(words);
         for (const std::string_view ignored : IgnoredCommands) {
             if (command == ignored) return;
         }
         if (command == "FILE") {
             Expect(words, 2, 3);
-            const std::string type = words.size() == 3 ? Upper(words[2]) : "BINARY";
+            const std::string type = words.size() == 3 ? format::AsciiUpper(words[2]) : "BINARY";
             const FileType* found = nullptr;
             for (const FileType& known : FileTypes) {
                 if (type == known.Name) found = &known;
@@ -258,7 +251,7 @@ private:
                 Fail("track " + std::to_string(*number) + " follows track " +
                      std::to_string(sheet_.Tracks.back().Number));
             }
-            const std::string mode = Upper(words[2]);
+            const std::string mode = format::AsciiUpper(words[2]);
             const TrackMode* found = nullptr;
             for (const TrackMode& known : TrackModes) {
                 if (mode == known.Name) found = &known;

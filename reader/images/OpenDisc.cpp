@@ -4,12 +4,11 @@
 // Nero footer, the sync pattern of raw sectors, an archive), and plain
 // 2048-byte sectors for everything else, devices included.
 
-#include <sys/stat.h>
-
 #include <array>
 #include <string_view>
 
 #include "reader/edge/ImageFile.h"
+#include "reader/edge/OpenInput.h"
 #include "reader/images/Disc.h"
 #include "reader/images/ImageForms.h"
 #include "reader/images/RawTrack.h"
@@ -147,9 +146,8 @@ std::unique_ptr<Disc> OpenDisc(const std::string& path) {
                             " images are not read; convert it to BIN/CUE or ISO first");
         }
     }
-    struct stat status;
     // Devices, and paths that do not open, are for the plain reader to judge.
-    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return OpenPlainImage(path);
+    if (!IsRegularFile(path)) return OpenPlainImage(path);
     return OpenByContent(path, extension);
 }
 

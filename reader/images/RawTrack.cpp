@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "format/Escaping.h"
 #include "reader/disc/VolumeDescriptors.h"
 
 namespace kelvar {
@@ -51,9 +52,9 @@ const char* UserData(const char* sector, SectorForm form, uint64_t block) {
         return sector + 24;
     }
     if (mode == 0) throw DiscError(SectorError(block, "is mode 0 and holds no data"));
-    static const char digits[] = "0123456789ABCDEF";
-    throw DiscError(SectorError(
-        block, std::string("has mode byte 0x") + digits[mode >> 4] + digits[mode & 15]));
+    throw DiscError(SectorError(block, std::string("has mode byte 0x") +
+                                           format::HexDigits[mode >> 4] +
+                                           format::HexDigits[mode & 15]));
 }
 
 // Where one piece lies among the disc's sectors.

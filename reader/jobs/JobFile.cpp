@@ -1,11 +1,9 @@
 #include "reader/jobs/JobFile.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <limits>
+#include <optional>
 
 #include "reader/edge/KeptFiles.h"
 #include "reader/edge/OpenInput.h"
@@ -30,37 +28,10 @@ size_t FindLineEnd(std::string_view text) {
 // What one read takes; a line may span several.
 constexpr size_t ReadBytes = 65536;
 
-// Reads one number item from the front of rest, and the separating space after
-// it; returns false when rest does not begin with one.
-bool TakeNumberItem(std::string_view& rest, int64_t& value) {
-    if (rest.empty() || (rest[0] != ' ' && rest[0] != '-')) return false;
-    const bool negative = rest[0] == '-';
-    size_t i = 1;
-    // Accumulate as a negative number so that the most negative int64 fits.
-    int64_t magnitude = 0;
-    constexpr int64_t Min = std::numeric_limits<int64_t>::min();
-    while (i < rest.size() && rest[i] >= '0' && rest[i] <= '9') {
-        const int digit = rest[i] - '0';
-        if (magnitude < (Min + digit) / 10) return false;
-        magnitude = magnitude * 10 - digit;
-        ++i;
-    }
-    if (i == 1) return false;
-    if (!negative && magnitude == Min) return false;
-    // The number item's own trailing space, then the separator.
-    if (rest.substr(i, 2) != "  ") return false;
-    value = negative ? magnitude : -magnitude;
-    rest.remove_prefix(i + 2);
-    return true;
-}
-
 bool ParseLine(std::string_view line, JobLine& job) {
-    if (!TakeNumberItem(line, job.Lead) || job.Lead != 1) return false;
-    if (!TakeNumberItem(line, job.Start)) return false;
-    if (!TakeNumberItem(line, job.Count)) return false;
-    // An empty target is well formed; the copy refuses it for its line alone.
-    if (line.find_first_of("\r\n") != std::string_view::npos) return false;
-    job.Target = std::string(line);
+    std::optional<JobLine> parsed = format::ParseJobLine(line);
+    if (!parsed || parsed->Lead != 1) return false;
+    job = std::move(*parsed);
     return true;
 }
 
@@ -91,10 +62,7 @@ bool JobFileReader::Fill() {
         return count > 0;
     }
     buffer_.resize(have + ReadBytes);
-    ssize_t got;
-    do {
-        got = pread(fd_.Get(), buffer_.data() + have, ReadBytes, static_cast<off_t>(offset_));
-    } while (got < 0 && errno == EINTR);
+    const long got = ReadOnce(fd_.Get(), offset_, buffer_.data() + have, ReadBytes);
     if (got < 0) {
         const int error = errno;
         buffer_.resize(have);

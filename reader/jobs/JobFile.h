@@ -13,8 +13,6 @@
 // with every use, and anything may be handed to the reader as one), no more of
 // it than one line and a read buffer is held in memory.
 
-#include <sys/stat.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -22,18 +20,13 @@
 #include <string_view>
 #include <vector>
 
-#include "reader/edge/UniqueFd.h"
+#include "format/JobLine.h"
+#include "posix/UniqueFd.h"
 
 namespace kelvar {
 
-struct JobLine {
-    int64_t Lead = 0;
-    int64_t Start = 0;   // disc byte offset where the range begins
-    int64_t Count = 0;   // bytes in the range
-    std::string Target;  // the file to write, the job file's bytes as they stand
-
-    bool operator==(const JobLine&) const = default;
-};
+// One line of the job (format/JobLine.h).
+using format::JobLine;
 
 // The longest line a job file may hold, its line end not counted. A target is
 // a file name (at most 255 bytes on Linux) and a number needs at most 20
@@ -81,7 +74,7 @@ private:
     bool Fill();
     [[noreturn]] void Malformed(int64_t number, std::string_view why = {}) const;
 
-    UniqueFd fd_;            // the file, or none for a text
+    posix::UniqueFd fd_;     // the file, or none for a text
     std::string_view text_;  // the text, when there is no file
     std::string name_;
     std::string buffer_;  // bytes read and not yet taken, from pos_ on

@@ -6,10 +6,10 @@
 
 #include "reader/disc/RecordedName.h"
 #include "reader/disc/Zisofs.h"
+#include "reader/edge/CopyRange.h"
 #include "reader/edge/LineError.h"
 #include "reader/edge/TargetFile.h"
 #include "reader/jobs/SafeName.h"
-#include "reader/output/CopyRange.h"
 
 namespace kelvar {
 namespace {

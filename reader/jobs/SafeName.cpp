@@ -1,46 +1,12 @@
 #include "reader/jobs/SafeName.h"
 
-#include <iconv.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <vector>
 
-#include "reader/jobs/MessageText.h"
+#include "format/Escaping.h"
 
 namespace kelvar {
-namespace {
-
-bool IsAscii(std::string_view bytes) {
-    for (const char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-std::optional<std::string> ShiftJisToUtf8(std::string_view bytes) {
-    // ASCII is the same in both, and needs no table.
-    if (IsAscii(bytes)) return std::string(bytes);
-    const iconv_t converter = iconv_open("UTF-8", "CP932");
-    if (converter == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-    std::vector<char> input(bytes.begin(), bytes.end());
-    // A double-byte character never becomes more than four bytes of UTF-8, nor
-    // a single byte more than three.
-    std::string output(bytes.size() * 3, '\0');
-    char* in = input.data();
-    size_t inLeft = input.size();
-    char* out = output.data();
-    size_t outLeft = output.size();
-    const size_t result = iconv(converter, &in, &inLeft, &out, &outLeft);
-    iconv_close(converter);
-    // An unmapped byte (EILSEQ), a lead byte without its trail at the end
-    // (EINVAL) or a substitution (a non-zero count) all mean the text is not CP932.
-    if (result != 0 || inLeft != 0) return std::nullopt;
-    output.resize(output.size() - outLeft);
-    return output;
-}
 
 std::optional<std::string> SafeName(std::string_view target) {
     std::string_view name = target;
@@ -67,7 +33,7 @@ std::optional<std::string> SafeName(std::string_view target) {
 
 std::string MessageName(std::string_view target) {
     if (target.empty()) return "(empty name)";
-    return EscapedText(ShiftJisToUtf8(target).value_or(std::string(target)));
+    return format::EscapedText(ShiftJisToUtf8(target).value_or(std::string(target)));
 }
 
 }  // namespace kelvar

@@ -9,13 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "reader/edge/Cp932.h"
+
 namespace kelvar {
 
 // The dump file, written under this name as it stands.
 inline constexpr std::string_view DumpFileName = "orblis$.dat";
-
-// The whole of bytes as UTF-8 when they are valid CP932 text, else nothing.
-std::optional<std::string> ShiftJisToUtf8(std::string_view bytes);
 
 // The file name for a copy target: the version suffix (";" and digits at the
 // end) and then one trailing "." dropped, Shift-JIS turned into UTF-8 where the

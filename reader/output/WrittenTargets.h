@@ -9,8 +9,6 @@
 // unless it asks for the very same ranges again (a list file that holds a use
 // twice), which makes the very same file.
 
-#include <sys/stat.h>
-
 #include <array>
 #include <cstdint>
 #include <map>
@@ -50,7 +48,7 @@ private:
         Ranges Asked;
     };
     static Ranges RangesOf(const TargetRun& run);
-    void Check(const struct stat& existing, const std::string& name, const TargetRun& run);
+    void Check(const FileIdentity& existing, const std::string& name, const TargetRun& run);
 
     std::map<FileIdentity, Written> written_;
     // The file that the copy replaces, which Check was asked about; its

@@ -1,6 +1,6 @@
 #include <map>
 
-#include "model/Utf8.h"
+#include "format/Utf8.h"
 #include "tests/fakes/Fakes.h"
 
 namespace orblis::testing {
@@ -14,7 +14,7 @@ Bytes FakeEncoding::ShiftJisOfUtf8(std::string_view utf8) {
     ++Calls;
     Bytes shown;
     while (!utf8.empty()) {
-        const Utf8Character c = DecodeUtf8(utf8);
+        const format::Utf8Character c = format::DecodeUtf8(utf8);
         if (c.Length <= 0) {
             shown += '\xFF';
             utf8.remove_prefix(1);

@@ -63,7 +63,7 @@ pid_t StartChild(ChildWait*& wait, std::optional<ChildWait>& holder, bool usePid
     ::close(errors[1]);
     holder.emplace(pid, ownGroup, "child", usePidfd);
     wait = &*holder;
-    wait->WatchErrors(UniqueFd(errors[0]));
+    wait->WatchErrors(posix::UniqueFd(errors[0]));
     return pid;
 }
 
@@ -198,7 +198,7 @@ pid_t StartReporter(ChildWait*& wait, std::optional<ChildWait>& holder, Recorder
     if (::pipe2(channel, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
     const pid_t pid = StartChild(wait, holder, true, true, [&] { body(channel[1]); });
     ::close(channel[1]);
-    wait->WatchProgress(UniqueFd(channel[0]), recorder);
+    wait->WatchProgress(posix::UniqueFd(channel[0]), recorder);
     return pid;
 }
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "reader/edge/CopyRange.h"
 #include "reader/edge/LineError.h"
 #include "reader/jobs/RunJobs.h"
-#include "reader/output/CopyRange.h"
 #include "tests/reader/Bytes.h"
 
 namespace kelvar {

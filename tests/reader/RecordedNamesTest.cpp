@@ -8,7 +8,6 @@
 
 #include "reader/disc/RecordedName.h"
 #include "reader/disc/RecordingTime.h"
-#include "reader/disc/SystemUse.h"
 #include "tests/fixtures/RockRidge.h"
 
 namespace kelvar {
@@ -56,98 +55,6 @@ TEST(RecordingTimeTest, IsTheStampWithItsOffsetFromGmtApplied) {
     }
 }
 
-TEST(SystemUseTest, ReadsNamesZisofsAndContinuationsWithinTheirLengths) {
-    const struct {
-        std::string area;
-        std::string name;
-        bool hasName, nameOpen, ended;
-        std::optional<uint32_t> realSize, next;
-        const char* why;
-    } cases[] = {
-        {NmEntry("readme.txt"), "readme.txt", true, false, false, {}, {}, "one NM"},
-        {NmEntry("a", 1) + NmEntry("b", 1) + NmEntry("c"),
-         "abc",
-         true,
-         false,
-         false,
-         {},
-         {},
-         "pieces joined by CONTINUE"},
-        {NmEntry("first") + NmEntry("second"),
-         "first",
-         true,
-         false,
-         false,
-         {},
-         {},
-         "an NM after a complete name is none of it"},
-        {NmEntry("long", 1), "long", true, true, false, {}, {}, "continued elsewhere"},
-        {NmEntry("", 2), "", false, false, false, {}, {}, "CURRENT names no file"},
-        {Entry("PX", std::string(32, 'x')) + NmEntry("x"),
-         "x",
-         true,
-         false,
-         false,
-         {},
-         {},
-         "other entries passed over"},
-        {NmEntry("a") + ZfEntry(240000), "a", true, false, false, 240000u, {}, "ZF"},
-        {Entry("ZF", "pz\x04\x0F"s), "", false, false, false, {}, {}, "a ZF too short"},
-        {Entry("ZF", "PZ\x04\x0F"s + std::string(8, '\0')),
-         "",
-         false,
-         false,
-         false,
-         {},
-         {},
-         "another algorithm"},
-        {NmEntry("a") + CeEntry(29, 0, 75), "a", true, false, false, {}, 29u, "CE"},
-        {StEntry() + NmEntry("after"), "", false, false, true, {}, {}, "ST ends the entries"},
-        {"NM\x03\x01" + NmEntry("x"), "", false, false, false, {}, {}, "a length below 4"},
-        {"NM\x40\x01\x00zz"s, "", false, false, false, {}, {}, "a length past the area"},
-        {"N", "", false, false, false, {}, {}, "a piece of an entry"},
-        {NmEntry(std::string(250, 'a'), 1) + NmEntry(std::string(250, 'b'), 1) +
-             NmEntry(std::string(250, 'c'), 1) + NmEntry(std::string(250, 'd'), 1) +
-             NmEntry(std::string(250, 'e')),
-         std::string(250, 'a') + std::string(250, 'b') + std::string(250, 'c') +
-             std::string(250, 'd') + std::string(24, 'e'),
-         true,
-         false,
-         false,
-         {},
-         {},
-         "a chain past 1024 bytes is cut"},
-    };
-    for (const auto& c : cases) {
-        SystemUseEntries entries;
-        ReadSystemUse(c.area, entries);
-        EXPECT_EQ(entries.Name, c.name) << c.why;
-        EXPECT_EQ(entries.HasName, c.hasName) << c.why;
-        EXPECT_EQ(entries.NameOpen, c.nameOpen) << c.why;
-        EXPECT_EQ(entries.Ended, c.ended) << c.why;
-        EXPECT_EQ(entries.Zisofs ? std::optional(entries.Zisofs->RealSize) : std::nullopt,
-                  c.realSize)
-            << c.why;
-        EXPECT_EQ(entries.Next ? std::optional(entries.Next->Block) : std::nullopt, c.next)
-            << c.why;
-    }
-}
-
-TEST(SystemUseTest, TheRootsSpEntryGivesTheSkipAndTheAreaFollowsTheIdentifier) {
-    EXPECT_EQ(SystemUseSkip(SpEntry(0) + NmEntry("x")), 0);
-    EXPECT_EQ(SystemUseSkip(SpEntry(3)), 3);
-    EXPECT_EQ(SystemUseSkip("SP\x07\x01\xBE\xEE\x00"s), std::nullopt) << "wrong check bytes";
-    EXPECT_EQ(SystemUseSkip("SP\x07\x01\xBE\xEF"s), std::nullopt) << "cut short";
-    EXPECT_EQ(SystemUseSkip(NmEntry("x")), std::nullopt);
-
-    // Identifier "AB" (even: a pad byte), then the area.
-    const std::string record = std::string(32, '\0') + "\x02" + "AB" + '\0' + "SUA!";
-    EXPECT_EQ(SystemUseArea(record, 0), "SUA!");
-    EXPECT_EQ(SystemUseArea(record, 3), "!");
-    EXPECT_EQ(SystemUseArea(record, 4), "");
-    EXPECT_EQ(SystemUseArea(record.substr(0, 20), 0), "") << "a record cut short";
-}
-
 TEST(RecordedNameTest, ANameIsShownInShiftJisWithPlaceholdersForWhatCp932Lacks) {
     const struct {
         std::u32string name;
@@ -169,26 +76,6 @@ TEST(RecordedNameTest, ANameIsShownInShiftJisWithPlaceholdersForWhatCp932Lacks) 
         {U"", "", true, "nothing"},
     };
     for (const auto& c : cases) EXPECT_EQ(ShownAs(c.name, c.shown), c.matches) << c.why;
-}
-
-TEST(RecordedNameTest, JolietAndUtf8NamesDecodeToCharacters) {
-    EXPECT_EQ(Utf16Characters("\x00\x61\x65\xE5"s), U"a日");
-    EXPECT_EQ(Utf16Characters("\xD8\x3D\xDE\x00"s), U"\U0001F600") << "a surrogate pair";
-    EXPECT_EQ(Utf16Characters("\xD8\x3D\x00\x61"s), U"\uFFFDa") << "a lone high surrogate";
-    EXPECT_EQ(Utf16Characters("\xDE\x00"s), U"\uFFFD") << "a lone low surrogate";
-    EXPECT_EQ(Utf16Characters("\x00\x61\x62"s), U"a\uFFFD") << "an odd byte";
-
-    EXPECT_EQ(Utf8Characters("caf\xC3\xA9"), U"café");
-    EXPECT_EQ(Utf8Characters("\xC3"), std::nullopt) << "cut short";
-    EXPECT_EQ(Utf8Characters("\xC0\xAF"), std::nullopt) << "overlong";
-    EXPECT_EQ(Utf8Characters("\xED\xA0\x80"), std::nullopt) << "a surrogate";
-    EXPECT_EQ(Utf8Characters("\x93\xFA\x96\x7B"), std::nullopt) << "Shift-JIS";
-    EXPECT_EQ(Utf8Of(U"café😀"), "caf\xC3\xA9\xF0\x9F\x98\x80");
-
-    EXPECT_EQ(WithoutVersion(U"README.TXT;1"), U"README.TXT");
-    EXPECT_EQ(WithoutVersion(U"A;12"), U"A");
-    EXPECT_EQ(WithoutVersion(U"A;"), U"A;");
-    EXPECT_EQ(WithoutVersion(U"A;1x"), U"A;1x");
 }
 
 TEST(RecordedNameTest, ALongNameIsUsedOnlyWhereItNamesAFileOfTheDirectory) {

@@ -123,8 +123,8 @@ TEST_P(TargetFileTest, TheFileANameBearsIsAskedAboutOnlyWhenItWouldBeReplaced) {
         WriteAll(dir_ / "OLD.TXT", "old content");
         const FileIdentity old = identity("OLD.TXT");
         std::vector<FileIdentity> asked;
-        const ReplaceCheck record = [&](const struct stat& existing) {
-            asked.push_back(IdentityOf(existing));
+        const ReplaceCheck record = [&](const FileIdentity& existing) {
+            asked.push_back(existing);
         };
         {
             TargetFile file(Path("NEW.TXT"), durable, GetParam());
@@ -137,8 +137,8 @@ TEST_P(TargetFileTest, TheFileANameBearsIsAskedAboutOnlyWhenItWouldBeReplaced) {
         {
             TargetFile file(Path("OLD.TXT"), durable, GetParam());
             Write(file, "refused");
-            EXPECT_THROW(file.Commit([&](const struct stat& existing) {
-                asked.push_back(IdentityOf(existing));
+            EXPECT_THROW(file.Commit([&](const FileIdentity& existing) {
+                asked.push_back(existing);
                 throw LineError("would replace the disc image");
             }),
                          LineError);

@@ -1,4 +1,4 @@
-#include "reader/output/CopyRange.h"
+#include "reader/edge/CopyRange.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

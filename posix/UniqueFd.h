@@ -6,7 +6,7 @@
 
 #include <unistd.h>
 
-namespace kelvar {
+namespace posix {
 
 class UniqueFd {
 public:
@@ -47,4 +47,4 @@ private:
     int fd_ = -1;
 };
 
-}  // namespace kelvar
+}  // namespace posix

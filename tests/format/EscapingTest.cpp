@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/EscapedText.h"
+#include "format/Escaping.h"
 
-namespace orblis::platform {
+namespace format {
 namespace {
 
 TEST(EscapedText, KeepsPrintableUtf8AndWritesEveryOtherByteAsHex) {
@@ -29,4 +29,4 @@ TEST(EscapedText, KeepsPrintableUtf8AndWritesEveryOtherByteAsHex) {
 }
 
 }  // namespace
-}  // namespace orblis::platform
+}  // namespace format

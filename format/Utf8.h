@@ -2,12 +2,13 @@
 
 // UTF-8, as the terminal speaks it and as Rock Ridge names and the names of
 // some discs are recorded: decoding one character, checking a text, writing a
-// character.
+// character, and the characters that a terminal shows as characters.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
-namespace orblis {
+namespace format {
 
 // One UTF-8 character at the start of text: its length and value. The length
 // is 0 when text ends inside the character (or is empty), -1 when the first
@@ -82,4 +83,42 @@ inline void AppendUtf8(std::string& text, char32_t c) {
     }
 }
 
-}  // namespace orblis
+// The characters of text when it is valid UTF-8 as a whole (no overlong
+// form, surrogate or value past U+10FFFF), else nothing.
+inline std::optional<std::u32string> Utf8Characters(std::string_view text) {
+    std::u32string characters;
+    while (!text.empty()) {
+        const Utf8Character decoded = DecodeUtf8(text);
+        if (decoded.Length <= 0) return std::nullopt;
+        characters += decoded.Character;
+        text.remove_prefix(static_cast<size_t>(decoded.Length));
+    }
+    return characters;
+}
+
+// The characters as UTF-8.
+inline std::string Utf8Of(std::u32string_view characters) {
+    std::string text;
+    for (const char32_t c : characters) AppendUtf8(text, c);
+    return text;
+}
+
+// Whether every byte of text is ASCII.
+inline bool IsAscii(std::string_view text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+// The length of the UTF-8 character that text begins with, when it is a
+// well-formed one that a terminal shows as a character (no C0 or C1 control,
+// no DEL); else 0.
+inline size_t PrintableUtf8Length(std::string_view text) {
+    const Utf8Character decoded = DecodeUtf8(text);
+    const char32_t c = decoded.Character;
+    if (decoded.Length <= 0 || c < 0x20 || (c >= 0x7F && c < 0xA0)) return 0;
+    return static_cast<size_t>(decoded.Length);
+}
+
+}  // namespace format

@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <utility>
 
-#include "platform/UniqueFd.h"
+#include "posix/UniqueFd.h"
 
-namespace orblis::platform {
+namespace posix {
 namespace {
 
 bool IsOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1 || errno != EBADF; }
@@ -46,4 +46,4 @@ TEST(UniqueFd, ClosesItsDescriptorOnceWhereverItEndsUp) {
 }
 
 }  // namespace
-}  // namespace orblis::platform
+}  // namespace posix

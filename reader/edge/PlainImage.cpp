@@ -19,7 +19,7 @@ namespace {
 
 class PlainImage final : public Disc {
 public:
-    PlainImage(std::string path, UniqueFd fd, uint64_t size, bool sparse)
+    PlainImage(std::string path, posix::UniqueFd fd, uint64_t size, bool sparse)
         : path_(std::move(path)), fd_(std::move(fd)), size_(size), sparse_(sparse) {}
 
     uint64_t Size() const override { return size_; }
@@ -36,7 +36,7 @@ public:
 
 private:
     std::string path_;
-    UniqueFd fd_;
+    posix::UniqueFd fd_;
     uint64_t size_;
     bool sparse_;
 };
