@@ -15,28 +15,16 @@
 #include <vector>
 
 #include "format/Escaping.h"
-#include "reader/disc/RecordIndex.h"
 #include "reader/disc/VolumeDescriptors.h"
 #include "reader/edge/OpenInput.h"
 #include "reader/edge/Pace.h"
-#include "reader/edge/Progress.h"
 #include "reader/edge/TargetFile.h"
 #include "reader/images/Disc.h"
-#include "reader/jobs/JobFile.h"
-#include "reader/jobs/RunJobs.h"
-#include "reader/jobs/SafeName.h"
-#include "reader/jobs/TargetRuns.h"
-#include "reader/output/CommitQueue.h"
-#include "reader/output/WrittenTargets.h"
+#include "reader/jobs/JobRun.h"
 
 namespace {
 
-// A copy of this many bytes or more has its name looked at before it is
-// written; a smaller one only when the name turns out to be taken.
-constexpr uint64_t LookFirstBytes = uint64_t{1} << 20;
-
-constexpr int StatusFailedLine = 1;
-constexpr int StatusUsage = 2;
+using kelvar::StatusUsage;
 
 constexpr char Usage[] =
     "usage: kelvar [--quiet] JOBFILE\n"
@@ -115,109 +103,6 @@ bool ReadRateSetting(std::optional<uint64_t>& rate) {
     return rate.has_value();
 }
 
-uint64_t BytesOf(std::span<const kelvar::JobLine> lines) {
-    uint64_t bytes = 0;
-    for (const kelvar::JobLine& line : lines)
-        bytes += static_cast<uint64_t>(std::max<int64_t>(line.Count, 0));
-    return bytes;
-}
-
-int RunJobFile(const std::string& path, bool quiet) {
-    std::optional<uint64_t> rate;
-    if (!ReadRateSetting(rate)) return StatusUsage;
-    std::optional<kelvar::JobFileReader> jobs;
-    // What the check of the job file learns on its way: the files the copies
-    // will look up on the disc, and how much the job holds for its progress.
-    kelvar::WantedExtents wanted;
-    uint64_t targets = 0;
-    uint64_t bytes = 0;
-    try {
-        jobs.emplace(path);
-        // A malformed line anywhere means that no line is carried out.
-        kelvar::TargetRuns runs(*jobs);
-        for (kelvar::TargetRun run; runs.Next(run);) {
-            ++targets;
-            bytes += BytesOf(run.Lines);
-            wanted.Add(run.Lines.front());
-        }
-        jobs->Rewind();
-        if (targets == 0) return 0;
-    } catch (const kelvar::JobFileError& error) {
-        Report(error.what());
-        return StatusUsage;
-    }
-    kelvar::RemoveStaleTemporaryFiles();
-    std::unique_ptr<kelvar::Disc> disc;
-    try {
-        disc = kelvar::OpenDisc(DiscPath());
-    } catch (const kelvar::DiscError& error) {
-        Report(error.what());
-        return StatusFailedLine;
-    }
-    int status = 0;
-    kelvar::Progress progress = kelvar::Progress::FromEnvironment(quiet);
-    kelvar::Pace pace(rate, &progress);
-    progress.Plan(targets, bytes);
-    const auto fail = [&](const std::string& message) {
-        progress.BeforeMessage();
-        Report(message);
-        status = StatusFailedLine;
-    };
-    try {
-        kelvar::RecordIndex records(*disc, std::move(wanted));
-        kelvar::TargetRuns runs(*jobs);
-        kelvar::WrittenTargets written;
-        // Copies are named on a thread of their own while the next is written;
-        // everything else waits until they are: the dump, a copy in a hidden
-        // temporary file, and every message.
-        kelvar::CommitQueue commits(written, fail);
-        for (kelvar::TargetRun run; runs.Next(run);) {
-            const std::string target = run.Lines.front().Target;
-            progress.StartTarget(target, BytesOf(run.Lines));
-            try {
-                if (target == kelvar::DumpFileName) {
-                    commits.Drain();
-                    const std::string name = kelvar::TargetName(target, {});
-                    written.Wrote(kelvar::RunTarget(*disc, run.Lines, name, {},
-                                                    written.CheckFor(name, run), pace),
-                                  run);
-                } else {
-                    const kelvar::RecordedFile recorded = records.Find(run.Lines);
-                    std::string name = kelvar::TargetName(target, recorded);
-                    // A large copy that may not be written is refused before
-                    // it is read, not after: no time or disk is spent on it,
-                    // and the refusal is not taken for a full disk. A look
-                    // costs nothing beside such a copy.
-                    if (BytesOf(run.Lines) >= LookFirstBytes) {
-                        commits.Drain();
-                        written.CheckNow(name, run);
-                    }
-                    auto file = kelvar::WriteCopy(*disc, run.Lines, name, recorded, pace);
-                    if (file->Form() == kelvar::TargetFile::Waiting::Unnamed) {
-                        commits.Push(std::move(file), std::move(name), std::move(run));
-                    } else {
-                        commits.Drain();
-                        written.Wrote(file->Commit(written.CheckFor(name, run)), run);
-                    }
-                }
-            } catch (const std::exception& error) {
-                commits.Drain();
-                fail(kelvar::MessageName(target) + ": " + error.what());
-            }
-            progress.EndTarget();
-        }
-        commits.Drain();
-        if (commits.Failed()) status = StatusFailedLine;
-    } catch (const kelvar::JobFileError& error) {
-        // The file changed after it was checked.
-        progress.BeforeMessage();
-        Report(error.what());
-        return StatusUsage;
-    }
-    progress.Finish();
-    return status;
-}
-
 // What is wrong with the command line, and where to learn more, as GNU tools
 // say it; the status for a wrong command line.
 int WrongCommandLine(const std::string& what) {
@@ -261,5 +146,7 @@ int main(int argc, char** argv) {
     }
     if (check) return Check();
     if (operands.empty()) return WrongCommandLine("missing JOBFILE");
-    return RunJobFile(operands[0], quiet);
+    std::optional<uint64_t> rate;
+    if (!ReadRateSetting(rate)) return kelvar::StatusUsage;
+    return kelvar::RunJobFile({operands[0], DiscPath(), quiet, rate, Report});
 }
