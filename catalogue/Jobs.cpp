@@ -11,7 +11,9 @@
 
 namespace orblis {
 
-Bytes ReaderCommandLine() { return Bytes(ReaderName) + JobFileName + Bytes(ReaderRedirection); }
+Bytes ReaderCommandLine() {
+    return Bytes(ReaderProgram) + " " + JobFileName + Bytes(ReaderRedirection);
+}
 
 namespace {
 
@@ -48,8 +50,8 @@ Bytes RunReader(Program& program, std::string_view progressWord) {
         // A reader that ended without a word still gets a line of its own, so
         // the user learns that the job failed, and how.
         failure = result.Signal != 0
-                      ? "kelvar.exe: killed by signal " + std::to_string(result.Signal)
-                      : "kelvar.exe: exit status " + std::to_string(result.ExitStatus);
+                      ? Bytes(ReaderProgram) + ": killed by signal " + std::to_string(result.Signal)
+                      : Bytes(ReaderProgram) + ": exit status " + std::to_string(result.ExitStatus);
     }
     return failure;
 }

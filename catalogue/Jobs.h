@@ -14,7 +14,7 @@ namespace orblis {
 inline constexpr const char* JobFileName = "orblis$.tmp";
 inline constexpr const char* ListFileName = "kelvar.lst";
 // The reader's name, the job file's name and the redirection, joined as one line.
-inline constexpr std::string_view ReaderName = "kelvar.exe ";
+inline constexpr std::string_view ReaderProgram = "kelvar.exe";
 inline constexpr std::string_view ReaderRedirection = ">nul";
 
 // A number item: " " or "-", the digits, one trailing space.

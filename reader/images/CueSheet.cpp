@@ -223,66 +223,91 @@ private:
         }
     }
 
-    void ParseLine(const std::vector<std::string>& words) {
+    using WordList = std::vector<std::string>;
+
+    void ParseFile(const WordList& words) {
+        Expect(words, 2, 3);
+        const std::string type = words.size() == 3 ? format::AsciiUpper(words[2]) : "BINARY";
+        const FileType* found = nullptr;
+        for (const FileType& known : FileTypes) {
+            if (type == known.Name) found = &known;
+        }
+        if (found == nullptr) Fail("unknown file type " + Quoted(words[2]));
+        sheet_.Files.push_back({words[1], found});
+        PushEvent({true, sheet_.Files.size() - 1});
+        lastFrame_.reset();
+    }
+
+    void ParseTrack(const WordList& words) {
+        Expect(words, 3, 3);
+        if (sheet_.Files.empty()) Fail("TRACK before any FILE");
+        const auto number = Number(words[1], 2, 99);
+        if (!number || *number == 0) Fail("bad track number " + Quoted(words[1]));
+        if (!sheet_.Tracks.empty() && static_cast<int>(*number) <= sheet_.Tracks.back().Number) {
+            Fail("track " + std::to_string(*number) + " follows track " +
+                 std::to_string(sheet_.Tracks.back().Number));
+        }
+        const std::string mode = format::AsciiUpper(words[2]);
+        const TrackMode* found = nullptr;
+        for (const TrackMode& known : TrackModes) {
+            if (mode == known.Name) found = &known;
+        }
+        if (found == nullptr) Fail("unknown track mode " + Quoted(words[2]));
+        sheet_.Tracks.push_back({static_cast<int>(*number), found, session_});
+    }
+
+    void ParseIndex(const WordList& words) {
+        Expect(words, 3, 3);
+        if (sheet_.Tracks.empty()) Fail("INDEX before any TRACK");
+        const auto index = Number(words[1], 2, 99);
+        if (!index) Fail("bad index number " + Quoted(words[1]));
+        const uint64_t frame = Time(words[2]);
+        SheetTrack& track = sheet_.Tracks.back();
+        if (static_cast<int>(*index) <= track.LastIndex) Fail("index numbers out of order");
+        if (*index > 1 && !track.HasIndex1) Fail("INDEX " + words[1] + " before INDEX 01");
+        // Marks of a file only ever go forward, so the one above is the latest.
+        if (lastFrame_ && *lastFrame_ > frame) {
+            Fail("INDEX " + words[1] + " lies before the mark above it");
+        }
+        lastFrame_ = frame;
+        track.LastIndex = static_cast<int>(*index);
+        track.HasIndex1 = track.HasIndex1 || *index == 1;
+        PushEvent({false, sheet_.Files.size() - 1, sheet_.Tracks.size() - 1,
+                   static_cast<int>(*index), frame});
+    }
+
+    // PREGAP and POSTGAP: sectors of the track that no file holds.
+    void ParseGap(const WordList& words, uint64_t& gap) {
+        Expect(words, 2, 2);
+        if (sheet_.Tracks.empty()) Fail(format::AsciiUpper(words[0]) + " before any TRACK");
+        gap += Time(words[1]);
+    }
+    void ParsePregap(const WordList& words) { ParseGap(words, pregap_); }
+    void ParsePostgap(const WordList& words) { ParseGap(words, postgap_); }
+
+    struct Command {
+        std::string_view Name;
+        void (SheetParser::*Parse)(const WordList& words);
+    };
+
+    // The commands of a sheet and what each does; the ones that say nothing
+    // about where the data lies are passed over.
+    static constexpr Command Commands[] = {
+        {"REM", &SheetParser::ParseRemark},    {"FILE", &SheetParser::ParseFile},
+        {"TRACK", &SheetParser::ParseTrack},   {"INDEX", &SheetParser::ParseIndex},
+        {"PREGAP", &SheetParser::ParsePregap}, {"POSTGAP", &SheetParser::ParsePostgap},
+    };
+
+    void ParseLine(const WordList& words) {
         if (words.empty()) return;
         const std::string command = format::AsciiUpper(words[0]);
-        if (command == "REM") return ParseRemark(words);
+        for (const Command& known : Commands) {
+            if (command == known.Name) return (this->*known.Parse)(words);
+        }
         for (const std::string_view ignored : IgnoredCommands) {
             if (command == ignored) return;
         }
-        if (command == "FILE") {
-            Expect(words, 2, 3);
-            const std::string type = words.size() == 3 ? format::AsciiUpper(words[2]) : "BINARY";
-            const FileType* found = nullptr;
-            for (const FileType& known : FileTypes) {
-                if (type == known.Name) found = &known;
-            }
-            if (found == nullptr) Fail("unknown file type " + Quoted(words[2]));
-            sheet_.Files.push_back({words[1], found});
-            PushEvent({true, sheet_.Files.size() - 1});
-            lastFrame_.reset();
-        } else if (command == "TRACK") {
-            Expect(words, 3, 3);
-            if (sheet_.Files.empty()) Fail("TRACK before any FILE");
-            const auto number = Number(words[1], 2, 99);
-            if (!number || *number == 0) Fail("bad track number " + Quoted(words[1]));
-            if (!sheet_.Tracks.empty() &&
-                static_cast<int>(*number) <= sheet_.Tracks.back().Number) {
-                Fail("track " + std::to_string(*number) + " follows track " +
-                     std::to_string(sheet_.Tracks.back().Number));
-            }
-            const std::string mode = format::AsciiUpper(words[2]);
-            const TrackMode* found = nullptr;
-            for (const TrackMode& known : TrackModes) {
-                if (mode == known.Name) found = &known;
-            }
-            if (found == nullptr) Fail("unknown track mode " + Quoted(words[2]));
-            sheet_.Tracks.push_back({static_cast<int>(*number), found, session_});
-        } else if (command == "INDEX") {
-            Expect(words, 3, 3);
-            if (sheet_.Tracks.empty()) Fail("INDEX before any TRACK");
-            const auto index = Number(words[1], 2, 99);
-            if (!index) Fail("bad index number " + Quoted(words[1]));
-            const uint64_t frame = Time(words[2]);
-            SheetTrack& track = sheet_.Tracks.back();
-            if (static_cast<int>(*index) <= track.LastIndex) Fail("index numbers out of order");
-            if (*index > 1 && !track.HasIndex1) Fail("INDEX " + words[1] + " before INDEX 01");
-            // Marks of a file only ever go forward, so the one above is the latest.
-            if (lastFrame_ && *lastFrame_ > frame) {
-                Fail("INDEX " + words[1] + " lies before the mark above it");
-            }
-            lastFrame_ = frame;
-            track.LastIndex = static_cast<int>(*index);
-            track.HasIndex1 = track.HasIndex1 || *index == 1;
-            PushEvent({false, sheet_.Files.size() - 1, sheet_.Tracks.size() - 1,
-                       static_cast<int>(*index), frame});
-        } else if (command == "PREGAP" || command == "POSTGAP") {
-            Expect(words, 2, 2);
-            if (sheet_.Tracks.empty()) Fail(command + " before any TRACK");
-            (command == "PREGAP" ? pregap_ : postgap_) += Time(words[1]);
-        } else {
-            Fail("unknown command " + Quoted(words[0]));
-        }
+        Fail("unknown command " + Quoted(words[0]));
     }
 
     const std::string& path_;

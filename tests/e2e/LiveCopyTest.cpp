@@ -41,7 +41,12 @@ int PercentShown(const ScreenSession& session) {
     return std::regex_search(row, match, percent) ? std::stoi(match[1]) : -1;
 }
 
-bool ShowsProgress(const ScreenSession& session) { return session.Text(25, 4, 11) == "コピー中"; }
+// The progress line, drawn whole: the terminal may be read between the
+// writes of one redraw, so its last field, the rate, is waited for too.
+bool ShowsProgress(const ScreenSession& session) {
+    return session.Text(25, 4, 11) == "コピー中" &&
+           session.Row(25).find("B/s") != std::string::npos;
+}
 
 class LiveCopyTest : public OrblisRun {
 protected:
