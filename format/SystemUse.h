@@ -4,8 +4,9 @@
 // Protocol (SUSP) and the Rock Ridge entries on it, as both programs need
 // them: the name a file was given (NM), where a relocated directory belongs
 // (CL in its place, PL in its parent record, RE on the relocated record
-// itself), a file's zisofs compression (ZF), where the entries continue (CE),
-// and the skip length of the root's SP entry.
+// itself), a file's zisofs compression (ZF), its POSIX file mode (PX) and,
+// for a symbolic link, its target (SL), where the entries continue (CE), and
+// the skip length of the root's SP entry.
 //
 // An entry is two letters, its length (4 at the least, counted from its first
 // byte), a version byte and its data. Every length is checked against what
@@ -38,6 +39,23 @@ struct ZisofsEntry {
 
 // The longest name an NM entry chain makes: more than any file system takes.
 inline constexpr size_t MaxRecordedName = 1024;
+// The longest target an SL entry chain makes: PATH_MAX.
+inline constexpr size_t MaxLinkTarget = 4096;
+
+// The kind of file a PX entry's mode gives (its S_IFMT bits).
+enum class FileKind : uint8_t {
+    Regular,
+    Directory,
+    SymbolicLink,
+    CharacterDevice,
+    BlockDevice,
+    Fifo,
+    Socket,
+    Other,  // a type no file system has
+};
+
+// The kind of file of a POSIX mode's type bits.
+FileKind KindOfMode(uint32_t mode);
 
 // What the entries read so far say.
 struct SystemUseEntries {
@@ -48,6 +66,11 @@ struct SystemUseEntries {
     std::optional<uint32_t> ChildLink;   // CL: the relocated directory's first block
     std::optional<uint32_t> ParentLink;  // PL: the real parent's first block
     std::optional<ZisofsEntry> Zisofs;   // ZF ("pz")
+    std::optional<uint32_t> Mode;        // PX: the POSIX file mode, type bits included
+    std::string LinkTarget;              // SL: the components joined, "/" between them
+    bool HasLink = false;                // an SL entry was read
+    bool LinkOpen = false;               // the last SL entry had CONTINUE set: more follows
+    bool ComponentOpen = false;          // the last component had CONTINUE set
     std::optional<Continuation> Next;    // the area to read next (the last CE read)
     bool Ended = false;                  // ST: no entry follows
 };
@@ -62,6 +85,10 @@ void ReadSystemUse(std::string_view area, SystemUseEntries& entries);
 // then the bytes every system use area of the disc skips before its entries.
 // Nothing when area does not begin with one: the disc has no Rock Ridge.
 std::optional<uint8_t> SystemUseSkip(std::string_view area);
+
+// The kind of file the entries say the record is: from its PX mode; Regular
+// when there is none.
+FileKind KindOf(const SystemUseEntries& entries);
 
 // The system use area of a directory record: the bytes after its identifier
 // (and the pad byte an identifier of even length has) up to the record's end,

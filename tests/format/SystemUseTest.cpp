@@ -19,7 +19,9 @@ using orblis::testing::NameContinues;
 using orblis::testing::NameCurrent;
 using orblis::testing::NmEntry;
 using orblis::testing::PlEntry;
+using orblis::testing::PxEntry;
 using orblis::testing::ReEntry;
+using orblis::testing::SlEntry;
 using orblis::testing::SpEntry;
 using orblis::testing::StEntry;
 using orblis::testing::ZfEntry;
@@ -184,6 +186,45 @@ TEST(SystemUseTest, TheRootsSpEntryGivesTheSkipAndTheAreaFollowsTheIdentifier) {
     EXPECT_EQ(SystemUseArea(record, 3), "!");
     EXPECT_EQ(SystemUseArea(record, 4), "");
     EXPECT_EQ(SystemUseArea(record.substr(0, 20), 0), "") << "a record cut short";
+}
+
+TEST(SystemUseTest, PxGivesTheKindOfFileAndSlTheLinksTarget) {
+    const struct {
+        std::string area;
+        FileKind kind;
+        std::string target;
+        const char* why;
+    } cases[] = {
+        {NmEntry("f"), FileKind::Regular, "", "no PX: a file"},
+        {PxEntry(0100644), FileKind::Regular, "", "a file"},
+        {PxEntry(0644), FileKind::Regular, "", "no type bits: a file"},
+        {PxEntry(040755), FileKind::Directory, "", "a directory"},
+        {PxEntry(020644), FileKind::CharacterDevice, "", "a character device"},
+        {PxEntry(060644), FileKind::BlockDevice, "", "a block device"},
+        {PxEntry(010644), FileKind::Fifo, "", "a FIFO"},
+        {PxEntry(0140755), FileKind::Socket, "", "a socket"},
+        {PxEntry(0170000), FileKind::Other, "", "no type there is"},
+        {PxEntry(0120777) + SlEntry({{0, "target.txt"}}), FileKind::SymbolicLink, "target.txt",
+         "a link beside"},
+        {PxEntry(0120777) + SlEntry({{8, ""}, {0, "usr"}, {0, "bin"}}), FileKind::SymbolicLink,
+         "/usr/bin", "an absolute link"},
+        {SlEntry({{4, ""}, {2, ""}, {0, "x"}}), FileKind::Regular, ".././x", "parent and current"},
+        {SlEntry({{1, "lo"}, {0, "ng"}, {0, "b"}}), FileKind::Regular, "long/b",
+         "a component continued"},
+        {SlEntry({{0, "a"}}, 1) + SlEntry({{0, "b"}}) + SlEntry({{0, "c"}}), FileKind::Regular,
+         "a/b", "an SL chain, and none after it is complete"},
+        {"SL\x08\x01\x00\x00\x09x"s, FileKind::Regular, "", "a component past its entry"},
+        {"PX\x08\x01\xA4\x81\x00\x00"s, FileKind::Regular, "", "a PX too short"},
+    };
+    for (const auto& c : cases) {
+        SystemUseEntries entries;
+        ReadSystemUse(c.area, entries);
+        EXPECT_EQ(KindOf(entries), c.kind) << c.why;
+        EXPECT_EQ(entries.LinkTarget, c.target) << c.why;
+    }
+    SystemUseEntries endless;
+    for (int i = 0; i < 40; ++i) ReadSystemUse(SlEntry({{0, Bytes(200, 'd')}}, 1), endless);
+    EXPECT_EQ(endless.LinkTarget.size(), MaxLinkTarget) << "a target is cut at PATH_MAX";
 }
 
 }  // namespace
