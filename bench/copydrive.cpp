@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
         const auto disc = kelvar::OpenDisc(image != nullptr ? image : "/dev/cdrom");
         // A recording time as a disc gives it: 1996-07-01 09:00:00 UTC.
         const timespec recorded{836211600, 0};
-        kelvar::TargetRuns runs(lines);
+        kelvar::TargetRuns runs(
+            lines, [](const kelvar::JobLine&, const kelvar::JobLine&) { return true; });
         for (kelvar::TargetRun target; runs.Next(target);) {
             const auto name = kelvar::SafeName(target.Lines.front().Target);
             if (!name) return 1;

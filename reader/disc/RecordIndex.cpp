@@ -17,9 +17,13 @@ using namespace format;
 namespace {
 
 constexpr uint64_t BlockBytes = 2048;
-constexpr size_t RootRecord = 156;  // in a volume descriptor
+// A directory is read a piece at a time, so that one of any size costs no
+// more memory than this; a record never crosses a block.
+constexpr uint64_t PieceBytes = uint64_t{1} << 20;
 // CE areas followed from one record: a chain that goes on longer loops.
 constexpr int MaxContinuations = 8;
+// What the CE areas of the records found may read beside the directories.
+constexpr uint64_t ContinuationAllowance = uint64_t{64} << 20;
 
 bool HasVersion(std::string_view name) {
     const size_t semicolon = name.rfind(';');
@@ -40,23 +44,52 @@ std::optional<uint32_t> ExtentOfStart(int64_t start) {
     return static_cast<uint32_t>(block);
 }
 
-void WantedExtents::Add(const JobLine& first) {
-    if (all_ || first.Target == DumpFileName) return;
-    const auto extent = ExtentOfStart(first.Start);
+void WantedExtents::Add(const JobLine& line) {
+    if (line.Target == DumpFileName) return;
+    const auto extent = ExtentOfStart(line.Start);
     if (!extent) return;
-    blocks_.insert(*extent);
-    if (blocks_.size() > MaxHeld) {
-        all_ = true;
-        blocks_ = {};
-    }
+    // Lines of one file in a row share a block or follow each other: only a
+    // new block is held.
+    if (!blocks_.empty() && blocks_.back() == *extent) return;
+    if (!blocks_.empty() && blocks_.back() > *extent) sorted_ = false;
+    blocks_.push_back(*extent);
+}
+
+void WantedExtents::Sort() const {
+    if (sorted_) return;
+    std::sort(blocks_.begin(), blocks_.end());
+    blocks_.erase(std::unique(blocks_.begin(), blocks_.end()), blocks_.end());
+    blocks_.shrink_to_fit();
+    sorted_ = true;
+}
+
+bool WantedExtents::Wants(uint32_t extent) const {
+    Sort();
+    return std::binary_search(blocks_.begin(), blocks_.end(), extent);
+}
+
+size_t WantedExtents::SlotOf(uint32_t extent) const {
+    Sort();
+    return static_cast<size_t>(std::lower_bound(blocks_.begin(), blocks_.end(), extent) -
+                               blocks_.begin());
+}
+
+size_t WantedExtents::Size() const {
+    Sort();
+    return blocks_.size();
 }
 
 RecordIndex::RecordIndex(Disc& disc, WantedExtents wanted, Limits limits)
-    : disc_(disc), limits_(limits), wanted_(std::move(wanted)) {}
+    : disc_(disc), limits_(limits), wanted_(std::move(wanted)) {
+    if (limits_.TotalBytes == 0) limits_.TotalBytes = disc_.Size() + ContinuationAllowance;
+    first_.assign(wanted_.Size(), None);
+}
 
 RecordIndex::RecordIndex(Disc& disc, std::span<const JobLine> lines, Limits limits)
     : disc_(disc), limits_(limits) {
     for (const JobLine& line : lines) wanted_.Add(line);
+    if (limits_.TotalBytes == 0) limits_.TotalBytes = disc_.Size() + ContinuationAllowance;
+    first_.assign(wanted_.Size(), None);
 }
 
 std::optional<std::string> RecordIndex::ReadBytes(uint64_t offset, uint64_t count) {
@@ -90,8 +123,8 @@ void RecordIndex::Start() {
     const auto queueRoot = [this](Tree& tree, std::optional<uint64_t> block) {
         if (!block) return;
         const auto descriptor = ReadBytes(*block * BlockBytes, BlockBytes);
-        if (!descriptor || descriptor->size() < RootRecord + MinRecordBytes) return;
-        const std::string_view record = std::string_view(*descriptor).substr(RootRecord);
+        if (!descriptor || descriptor->size() < DescriptorRoot + MinRecordBytes) return;
+        const std::string_view record = std::string_view(*descriptor).substr(DescriptorRoot);
         tree.Pending.push_back({Le32At(record, RecordExtent), Le32At(record, RecordSize)});
         tree.Present = true;
     };
@@ -111,35 +144,40 @@ bool RecordIndex::Step(Tree& tree) {
         const bool root = tree.DirectoriesRead == 0;
         ++tree.DirectoriesRead;
         ++directoriesRead_;
-        const auto bytes = ReadBytes(uint64_t{directory.Extent} * BlockBytes,
-                                     std::min<uint64_t>(directory.Size, limits_.DirectoryBytes));
-        if (!bytes) continue;
-        IndexDirectory(tree, *bytes, root);
+        const uint64_t size = std::min<uint64_t>(directory.Size, limits_.DirectoryBytes);
+        for (uint64_t base = 0; base < size; base += PieceBytes) {
+            const auto piece = ReadBytes(uint64_t{directory.Extent} * BlockBytes + base,
+                                         std::min(PieceBytes, size - base));
+            if (!piece) break;
+            IndexPiece(tree, directory, *piece, base, root && base == 0);
+            if (piece->size() < std::min(PieceBytes, size - base)) break;
+        }
         return true;
     }
     tree.Exhausted = true;
     return false;
 }
 
-void RecordIndex::IndexDirectory(Tree& tree, const std::string& bytes, bool root) {
-    const std::string_view all(bytes);
+void RecordIndex::IndexPiece(Tree& tree, const Directory& directory, std::string_view piece,
+                             uint64_t base, bool root) {
     uint64_t at = 0;
-    while (at < all.size()) {
-        const auto length = static_cast<uint8_t>(all[at]);
+    while (at < piece.size()) {
+        const auto length = static_cast<uint8_t>(piece[at]);
         const uint64_t nextBlock = (at / BlockBytes + 1) * BlockBytes;
         // A length byte of 0 ends the records of a block; a record too short
         // to be one, or running past the directory, ends them too.
-        if (length < MinRecordBytes || at + length > all.size()) {
+        if (length < MinRecordBytes || at + length > piece.size()) {
             at = nextBlock;
             continue;
         }
-        const std::string_view record = all.substr(at, length);
+        const std::string_view record = piece.substr(at, length);
+        const uint64_t offset = base + at;
         at += length;
         const auto nameLength = static_cast<uint8_t>(record[RecordNameLength]);
         if (RecordName + nameLength > record.size()) continue;
         const std::string_view name = record.substr(RecordName, nameLength);
         if (nameLength == 1 && (name[0] == '\0' || name[0] == '\1')) {
-            if (root && name[0] == '\0' && tree.Kind == TreeKind::Primary) {
+            if (root && offset == 0 && name[0] == '\0' && tree.Kind == TreeKind::Primary) {
                 if (const auto skip = SystemUseSkip(SystemUseArea(record, 0))) {
                     tree.Skip = *skip;
                     tree.RockRidge = true;
@@ -150,9 +188,8 @@ void RecordIndex::IndexDirectory(Tree& tree, const std::string& bytes, bool root
         const uint32_t extent = Le32At(record, RecordExtent);
         if (static_cast<uint8_t>(record[RecordFlags]) & RecordFlagDirectory) {
             tree.Pending.push_back({extent, Le32At(record, RecordSize)});
-        } else if (wanted_.Wants(extent) && recordsHeld_ < limits_.Records) {
-            ++recordsHeld_;
-            IndexFile(tree, record, extent);
+        } else if (wanted_.Wants(extent) && records_.size() < limits_.Records) {
+            IndexFile(tree, record, extent, directory.Extent, offset);
         }
     }
 }
@@ -172,78 +209,124 @@ SystemUseEntries RecordIndex::EntriesOf(const Tree& tree, std::string_view recor
     return entries;
 }
 
-void RecordIndex::IndexFile(Tree& tree, std::string_view record, uint32_t extent) {
-    Indexed file{
-        tree.Kind,
-        std::string(record.substr(RecordName, static_cast<uint8_t>(record[RecordNameLength]))),
-        std::nullopt,
-        {},
-        Le32At(record, RecordSize),
-        std::nullopt};
+void RecordIndex::IndexFile(Tree& tree, std::string_view record, uint32_t extent,
+                            uint32_t directory, uint64_t offset) {
+    const auto identifierLength = static_cast<uint8_t>(record[RecordNameLength]);
+    Indexed file{};
+    file.Size = Le32At(record, RecordSize);
+    file.Directory = directory;
+    file.Offset = static_cast<uint32_t>(offset);
+    file.IdentifierLength = identifierLength;
+    file.Length = static_cast<uint8_t>(record.size());
+    file.Flags = static_cast<uint8_t>(record[RecordFlags]);
     std::memcpy(file.Stamp, record.data() + RecordStamp, sizeof file.Stamp);
+    file.Kind = tree.Kind;
+    file.Rock = FileKind::Regular;
+    std::string names(record.substr(RecordName, identifierLength));
     if (tree.Kind == TreeKind::Primary && tree.RockRidge) {
-        SystemUseEntries entries = EntriesOf(tree, record);
-        if (entries.HasName) file.RockRidgeName = std::move(entries.Name);
-        file.Zisofs = entries.Zisofs;
+        const SystemUseEntries entries = EntriesOf(tree, record);
+        if (entries.HasName) {
+            file.HasRockRidgeName = true;
+            file.RockRidgeLength = static_cast<uint16_t>(entries.Name.size());
+            names += entries.Name;
+        }
+        file.Rock = KindOf(entries);
+        if (file.Rock == FileKind::SymbolicLink) {
+            file.LinkLength = static_cast<uint16_t>(entries.LinkTarget.size());
+            names += entries.LinkTarget;
+        }
+        file.HasZisofs = entries.Zisofs.has_value();
+        if (entries.Zisofs) file.Zisofs = *entries.Zisofs;
     }
-    records_[extent].push_back(std::move(file));
+    if (std::string_view(names_).substr(lastNames_, lastNamesLength_) != names) {
+        lastNames_ = static_cast<uint32_t>(names_.size());
+        lastNamesLength_ = static_cast<uint32_t>(names.size());
+        names_ += names;
+    }
+    file.Names = lastNames_;
+    // The records of a block are kept in the order they are met.
+    uint32_t* link = &first_[wanted_.SlotOf(extent)];
+    while (*link != None) link = &records_[*link].Next;
+    *link = static_cast<uint32_t>(records_.size());
+    file.Next = None;
+    records_.push_back(file);
 }
 
-std::optional<RecordedFile> RecordIndex::Match(uint32_t extent,
-                                               std::span<const JobLine> target) const {
-    const auto found = records_.find(extent);
-    if (found == records_.end()) return std::nullopt;
+std::string_view RecordIndex::NameOf(const Indexed& file, size_t skip, size_t length) const {
+    return std::string_view(names_).substr(file.Names + skip, length);
+}
+
+const RecordIndex::Indexed* RecordIndex::Match(uint32_t extent, std::span<const JobLine> target,
+                                               RecordedFile& recorded) const {
+    if (!wanted_.Wants(extent)) return nullptr;
     const JobLine& first = target.front();
     const std::string_view shown = first.Target;
-    for (const Indexed& file : found->second) {
-        RecordedFile recorded;
+    for (uint32_t at = first_[wanted_.SlotOf(extent)]; at != None; at = records_[at].Next) {
+        const Indexed& file = records_[at];
+        const std::string_view identifier = NameOf(file, 0, file.IdentifierLength);
+        recorded = RecordedFile{};
+        recorded.Found = true;
         recorded.Modified = RecordingTime(file.Stamp);
         if (file.Kind == TreeKind::Joliet) {
-            const std::u32string name = WithoutVersion(Utf16Characters(file.Identifier));
+            const std::u32string name = WithoutVersion(Utf16Characters(identifier));
             if (!ShownAs(name, shown)) continue;
             recorded.Name = Utf8Of(name);
-            return recorded;
+            return &file;
         }
         bool rockRidge = false;
-        if (file.RockRidgeName) {
-            const std::string& name = *file.RockRidgeName;
+        if (file.HasRockRidgeName) {
+            const std::string name(NameOf(file, file.IdentifierLength, file.RockRidgeLength));
             const auto characters = Utf8Characters(name);
             // A name that is no UTF-8 is shown as the bytes it is.
             rockRidge = characters ? ShownAs(*characters, shown) : shown == name;
             if (rockRidge) {
                 recorded.Name = characters ? name : ShiftJisToUtf8(name).value_or(name);
+                recorded.Kind = file.Rock;
+                recorded.LinkTarget = std::string(
+                    NameOf(file, file.IdentifierLength + file.RockRidgeLength, file.LinkLength));
                 // Only with --long-names does orblis ask for a zisofs file by
                 // its name at its real size.
-                if (file.Zisofs && target.size() == 1 &&
-                    static_cast<uint64_t>(first.Count) == file.Zisofs->RealSize) {
+                if (file.HasZisofs && target.size() == 1 &&
+                    static_cast<uint64_t>(first.Count) == file.Zisofs.RealSize) {
                     recorded.Compressed =
-                        ZisofsFile{uint64_t{extent} * BlockBytes, file.Size, *file.Zisofs};
-                    return recorded;
+                        ZisofsFile{uint64_t{extent} * BlockBytes, file.Size, file.Zisofs};
+                    return &file;
                 }
             }
         }
         // The identifier as it stands is the name orblis shows without
-        // --long-names; the copy then keeps the name it has always had.
-        if (shown == file.Identifier) {
+        // --long-names; the copy then keeps the name it has always had, and
+        // the record is what ISO 9660 says it is.
+        if (shown == identifier) {
             recorded.Name.reset();
-            return recorded;
+            recorded.Kind = FileKind::Regular;
+            recorded.LinkTarget.clear();
+            return &file;
         }
-        if (rockRidge) return recorded;
-        const auto characters = Utf8Characters(file.Identifier);
+        if (rockRidge) return &file;
+        const auto characters = Utf8Characters(identifier);
         if (characters && !IsAscii(*characters) && ShownAs(*characters, shown)) {
             std::u32string name = WithoutVersion(*characters);
             if (name.ends_with(U'.')) name.pop_back();
             recorded.Name = Utf8Of(name);
-            return recorded;
+            return &file;
         }
     }
-    return std::nullopt;
+    recorded = RecordedFile{};
+    return nullptr;
 }
 
-RecordedFile RecordIndex::Find(std::span<const JobLine> target) {
+const RecordIndex::Indexed* RecordIndex::Locate(std::span<const JobLine> target,
+                                                RecordedFile& recorded) {
+    recorded = RecordedFile{};
     const auto extent = ExtentOfStart(target.front().Start);
-    if (!extent || !wanted_.Wants(*extent)) return {};
-    if (!started_) Start();
+    if (!extent || !wanted_.Wants(*extent)) return nullptr;
+    if (!started_) {
+        // Most blocks wanted are the extent of one record: held at once,
+        // the records need no room to grow into.
+        records_.reserve(std::min<uint64_t>(wanted_.Size(), limits_.Records));
+        Start();
+    }
     // orblis names files from the Joliet tree only where the primary one has
     // no Rock Ridge names, and a name with a version suffix is an ISO 9660
     // identifier: the other tree is walked first only for a name that may be
@@ -253,10 +336,33 @@ RecordedFile RecordIndex::Find(std::span<const JobLine> target) {
     for (Tree* tree :
          jolietFirst ? std::array{&joliet_, &primary_} : std::array{&primary_, &joliet_}) {
         do {
-            if (auto recorded = Match(*extent, target)) return *recorded;
+            if (const Indexed* file = Match(*extent, target, recorded)) return file;
         } while (Step(*tree));
     }
-    return {};
+    return nullptr;
+}
+
+RecordedFile RecordIndex::Find(std::span<const JobLine> target) {
+    RecordedFile recorded;
+    Locate(target, recorded);
+    return recorded;
+}
+
+bool RecordIndex::SameFile(const JobLine& previous, const JobLine& next) {
+    RecordedFile ignored;
+    const Indexed* first = Locate(std::span(&previous, 1), ignored);
+    if (first == nullptr || !(first->Flags & RecordFlagMultiExtent)) return false;
+    // Copied: a later search may move the records.
+    const Indexed before = *first;
+    const Indexed* second = Locate(std::span(&next, 1), ignored);
+    if (second == nullptr || second->Kind != before.Kind || second->Directory != before.Directory) {
+        return false;
+    }
+    // The next record follows in the same block, or begins the next block
+    // when this one had no room left for it.
+    const uint64_t end = uint64_t{before.Offset} + before.Length;
+    const uint64_t nextBlock = (end + BlockBytes - 1) / BlockBytes * BlockBytes;
+    return second->Offset == end || (second->Offset == nextBlock && second->Offset > end);
 }
 
 }  // namespace kelvar

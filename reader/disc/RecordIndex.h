@@ -1,8 +1,10 @@
 #pragma once
 
 // The disc's directory records of the files a job file copies, found by the
-// first block of each file's data: what a copy takes from its record, the
-// recording time, the name its author gave it and its zisofs compression.
+// first block of each line's range: what a copy takes from its record, the
+// recording time, the name its author gave it, its zisofs compression and
+// the kind of file Rock Ridge says it is, and whether two lines are extents
+// of one recorded file.
 //
 // A job line names a file only by its range and a name, so the reader looks
 // for the record itself: the record whose extent begins at the line's start
@@ -14,11 +16,15 @@
 // that name. Lists written long before, replayed with the same disc, find
 // their records the same way.
 //
-// The directories are read only when a copy asks for a record not yet found,
+// The directories are read only when a line asks for a record not yet found,
 // and only as far as it needs: the trees (the primary one and the Joliet one)
-// are walked breadth first from their roots, one directory at a time, the
-// tree orblis names files from first. Every directory is read once; a
-// directory met again (a loop) is passed over; the work is capped (Limits).
+// are walked breadth first from their roots, one directory at a time and a
+// piece of it at a time, the tree orblis names files from first. Every
+// directory is read once and a directory met again (a loop) is passed over,
+// so that a search that finds nothing has read each directory of the disc
+// once: the cost grows with the directories read, and every record of a disc
+// of any size can be reached. Only the records of the blocks the job's lines
+// begin at are kept, in a compact form.
 
 #include <time.h>
 
@@ -27,7 +33,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -39,10 +44,13 @@
 
 namespace kelvar {
 
+using format::FileKind;
 using format::SystemUseEntries;
 
 // What the record of a copy target says, when it was found.
 struct RecordedFile {
+    // A record of the line's first block and name is on the disc.
+    bool Found = false;
     // The name its author gave it, as UTF-8, when the line names the record by
     // its long form; not checked for use as a file name.
     std::optional<std::string> Name;
@@ -50,39 +58,48 @@ struct RecordedFile {
     // The data to decompress: the line names a zisofs file by its long form
     // and asks for its uncompressed size.
     std::optional<ZisofsFile> Compressed;
+    // What Rock Ridge says the file is, when the line names it by its Rock
+    // Ridge name (without that, a record is what ISO 9660 says: a file), and
+    // a symbolic link's target.
+    FileKind Kind = FileKind::Regular;
+    std::string LinkTarget;
 };
 
-// The first blocks of the files a job copies, gathered from the first line of
-// each of its target runs as the job file is checked. However long the job, it
-// holds a bounded number of them: past that it wants every file, and the
-// index is then bounded by its own limits alone.
+// The first blocks of the lines a job copies, gathered as the job file is
+// checked: four bytes a line, whatever the job's length.
 class WantedExtents {
 public:
-    static constexpr size_t MaxHeld = size_t{1} << 16;
-
-    // The first line of a run that makes one target; the dump's is left out.
-    void Add(const JobLine& first);
-    bool Wants(uint32_t extent) const { return all_ || blocks_.count(extent) != 0; }
+    // A line of a copy; the dump's is left out.
+    void Add(const JobLine& line);
+    bool Wants(uint32_t extent) const;
+    // Where extent stands among the blocks wanted (Wants must hold).
+    size_t SlotOf(uint32_t extent) const;
+    size_t Size() const;
 
 private:
-    std::unordered_set<uint32_t> blocks_;
-    bool all_ = false;
+    void Sort() const;
+
+    mutable std::vector<uint32_t> blocks_;
+    mutable bool sorted_ = true;
 };
 
 class RecordIndex {
 public:
     struct Limits {
-        uint64_t DirectoryBytes = uint64_t{16} << 20;  // read of one directory
-        uint64_t TotalBytes = uint64_t{64} << 20;      // directories and CE areas in all
-        uint64_t Directories = 65536;                  // read of each tree
-        uint64_t Records = uint64_t{1} << 18;          // file records held, of both trees
+        // Read of one directory: its record's size, as far as the disc goes.
+        uint64_t DirectoryBytes = UINT32_MAX;
+        // Directories and CE areas in all; 0: the disc's size and 64 MiB more,
+        // which no disc's directories need, each directory read once.
+        uint64_t TotalBytes = 0;
+        uint64_t Directories = UINT64_MAX;     // read of each tree
+        uint64_t Records = uint64_t{1} << 24;  // file records held, of both trees
     };
 
     // Looks for the records of the files wanted; reads nothing yet.
     RecordIndex(Disc& disc, WantedExtents wanted, Limits limits);
     RecordIndex(Disc& disc, WantedExtents wanted)
         : RecordIndex(disc, std::move(wanted), Limits{}) {}
-    // Looks for the records of the copy targets among lines (the dump's are
+    // Looks for the records of the copy lines among lines (the dump's are
     // left out).
     RecordIndex(Disc& disc, std::span<const JobLine> lines, Limits limits);
     RecordIndex(Disc& disc, std::span<const JobLine> lines) : RecordIndex(disc, lines, Limits{}) {}
@@ -92,11 +109,17 @@ public:
     // Reads directories until it is found or none is left to read.
     RecordedFile Find(std::span<const JobLine> target);
 
+    // Whether next's range is the extent of one recorded file that comes
+    // right after previous's: previous's record has the multi-extent flag and
+    // next's record follows it in the same directory. False where either
+    // record is not found: the lines are then not joined.
+    bool SameFile(const JobLine& previous, const JobLine& next);
+
     // Directories read so far, of both trees.
     uint64_t DirectoriesRead() const { return directoriesRead_; }
 
 private:
-    enum class TreeKind { Primary, Joliet };
+    enum class TreeKind : uint8_t { Primary, Joliet };
     struct Directory {
         uint32_t Extent;
         uint32_t Size;
@@ -111,28 +134,55 @@ private:
         bool Present = false;    // the disc has this tree
         bool Exhausted = false;
     };
+    // One record of a wanted block. Its names stand in names_.
     struct Indexed {
-        TreeKind Kind;
-        std::string Identifier;  // as recorded: ISO 9660 bytes, or UCS-2 for Joliet
-        std::optional<std::string> RockRidgeName;
-        uint8_t Stamp[7];
         uint32_t Size;
-        std::optional<ZisofsEntry> Zisofs;
+        uint32_t Directory;  // the first block of the directory that holds it
+        uint32_t Offset;     // its byte within that directory
+        uint32_t Names;      // where its identifier begins in names_; the Rock Ridge
+                             // name and a link's target follow it
+        uint32_t Next;       // the next record of the same block, or None
+        uint16_t IdentifierLength;
+        uint16_t RockRidgeLength;
+        uint16_t LinkLength;
+        uint8_t Length;  // the record's length byte
+        uint8_t Flags;   // the file flags
+        uint8_t Stamp[7];
+        TreeKind Kind;
+        bool HasRockRidgeName;
+        FileKind Rock;   // what the PX entry says
+        bool HasZisofs;  // a ZF entry, which Zisofs holds
+        ZisofsEntry Zisofs;
     };
+    // A job of a million files holds a million of them.
+    static_assert(sizeof(Indexed) <= 48);
+    static constexpr uint32_t None = UINT32_MAX;
 
     void Start();
     bool Step(Tree& tree);
-    void IndexDirectory(Tree& tree, const std::string& bytes, bool root);
-    void IndexFile(Tree& tree, std::string_view record, uint32_t extent);
+    void IndexPiece(Tree& tree, const Directory& directory, std::string_view piece, uint64_t base,
+                    bool root);
+    void IndexFile(Tree& tree, std::string_view record, uint32_t extent, uint32_t directory,
+                   uint64_t offset);
     SystemUseEntries EntriesOf(const Tree& tree, std::string_view record);
     std::optional<std::string> ReadBytes(uint64_t offset, uint64_t count);
-    std::optional<RecordedFile> Match(uint32_t extent, std::span<const JobLine> target) const;
+    // The record of extent whose name target's first line gives, and what the
+    // copy takes from it.
+    const Indexed* Match(uint32_t extent, std::span<const JobLine> target,
+                         RecordedFile& recorded) const;
+    const Indexed* Locate(std::span<const JobLine> target, RecordedFile& recorded);
+    std::string_view NameOf(const Indexed& file, size_t skip, size_t length) const;
 
     Disc& disc_;
     Limits limits_;
     WantedExtents wanted_;
-    uint64_t recordsHeld_ = 0;
-    std::unordered_map<uint32_t, std::vector<Indexed>> records_;
+    std::vector<Indexed> records_;
+    std::vector<uint32_t> first_;  // of each wanted block (its slot), the first record, or None
+    std::string names_;
+    // The names of the record indexed last, which the next extents of a file
+    // recorded in several share rather than hold again.
+    uint32_t lastNames_ = 0;
+    uint32_t lastNamesLength_ = 0;
     Tree primary_{TreeKind::Primary, {}, {}};
     Tree joliet_{TreeKind::Joliet, {}, {}};
     bool started_ = false;

@@ -276,6 +276,40 @@ void TargetFile::Fail(int error) {
     throw SystemLineError(error);
 }
 
+FileIdentity MakeSymbolicLink(const std::string& name, const std::string& target,
+                              const ReplaceCheck& check) {
+    const std::string temporary = MakeTemporary("", [&](const std::string& hidden) {
+        return symlink(target.c_str(), hidden.c_str()) == 0 ? 0 : errno;
+    });
+    const auto discard = [&] {
+        unlink(temporary.c_str());
+        SignalTemporarySet = 0;
+    };
+    try {
+        if (const std::optional<FileIdentity> existing = IdentityAt(name); existing && check) {
+            check(*existing);
+        }
+    } catch (...) {
+        discard();
+        throw;
+    }
+    struct stat made;
+    if (lstat(temporary.c_str(), &made) != 0) {
+        const int error = errno;
+        discard();
+        throw SystemLineError(error);
+    }
+    // A rename replaces the name itself, a file or a link, and never what a
+    // link points to; a directory of that name stays and the link goes.
+    if (rename(temporary.c_str(), name.c_str()) != 0) {
+        const int error = errno;
+        discard();
+        throw SystemLineError(error);
+    }
+    SignalTemporarySet = 0;
+    return IdentityOf(made);
+}
+
 void RemoveStaleTemporaryFiles() {
     DIR* directory = opendir(".");
     if (directory == nullptr) return;

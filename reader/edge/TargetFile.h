@@ -38,6 +38,14 @@ std::optional<FileIdentity> IdentityAt(const std::string& name);
 // it; throws LineError to keep it, and the copy is then removed.
 using ReplaceCheck = std::function<void(const FileIdentity& existing)>;
 
+// Makes name a symbolic link to target in the current directory: the link is
+// made under a hidden name and renamed over name, which replaces a file or a
+// link of that name and never writes through one. check is asked about what
+// bears name first, as a commit asks it. Returns the link's identity; throws
+// LineError (a directory of that name: "Is a directory").
+FileIdentity MakeSymbolicLink(const std::string& name, const std::string& target,
+                              const ReplaceCheck& check);
+
 // Sets the size of the file open on fd to size; throws LineError.
 void SetFileSize(int fd, uint64_t size);
 

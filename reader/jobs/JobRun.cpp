@@ -7,6 +7,7 @@
 #include <span>
 
 #include "reader/disc/RecordIndex.h"
+#include "reader/edge/LineError.h"
 #include "reader/edge/Pace.h"
 #include "reader/edge/Progress.h"
 #include "reader/edge/TargetFile.h"
@@ -32,38 +33,66 @@ uint64_t BytesOf(std::span<const JobLine> lines) {
     return bytes;
 }
 
-// What the check of the job file learns on its way: the files the copies
-// will look up on the disc, and how much the job holds for its progress.
-struct JobPlan {
-    WantedExtents Wanted;
+// What a record's kind of file, as Rock Ridge gives it, makes of its copy:
+// nothing for a file; a refusal for what is no file's data.
+const char* RefusalOf(FileKind kind) {
+    switch (kind) {
+        case FileKind::CharacterDevice:
+            return "a character device, not copied";
+        case FileKind::BlockDevice:
+            return "a block device, not copied";
+        case FileKind::Fifo:
+            return "a FIFO, not copied";
+        case FileKind::Socket:
+            return "a socket, not copied";
+        case FileKind::Directory:
+            return "a directory by its Rock Ridge entries, not copied";
+        case FileKind::Other:
+            return "a file of no known kind, not copied";
+        case FileKind::Regular:
+        case FileKind::SymbolicLink:
+            break;
+    }
+    return nullptr;
+}
+
+// Reads every line of jobs, so that a malformed one anywhere means that no
+// line is carried out, gathering the blocks the copies begin at, and starts
+// it again from the first. Returns whether there is any line. Throws
+// JobFileError.
+bool CheckJob(JobFileReader& jobs, WantedExtents& wanted) {
+    bool any = false;
+    for (JobLine line; jobs.Next(line);) {
+        wanted.Add(line);
+        any = true;
+    }
+    jobs.Rewind();
+    return any;
+}
+
+// How many targets and bytes the job holds, for its progress.
+struct JobSize {
     uint64_t Targets = 0;
     uint64_t Bytes = 0;
 };
 
-// Reads every line of jobs, so that a malformed one anywhere means that no
-// line is carried out, and starts it again from the first. Throws
-// JobFileError.
-JobPlan PlanJob(JobFileReader& jobs) {
-    JobPlan plan;
-    TargetRuns runs(jobs);
+JobSize SizeOf(JobFileReader& jobs, const TargetRuns::SameFile& sameFile) {
+    JobSize size;
+    TargetRuns runs(jobs, sameFile);
     for (TargetRun run; runs.Next(run);) {
-        ++plan.Targets;
-        plan.Bytes += BytesOf(run.Lines);
-        plan.Wanted.Add(run.Lines.front());
+        ++size.Targets;
+        size.Bytes += BytesOf(run.Lines);
     }
     jobs.Rewind();
-    return plan;
+    return size;
 }
 
 // The targets of one run, written one after the other.
 class JobRun {
 public:
-    JobRun(Disc& disc, JobPlan plan, Pace& pace,
+    JobRun(Disc& disc, RecordIndex& records, Pace& pace,
            const std::function<void(const std::string&)>& fail)
-        : disc_(disc),
-          records_(disc, std::move(plan.Wanted)),
-          pace_(pace),
-          commits_(written_, fail) {}
+        : disc_(disc), records_(records), pace_(pace), commits_(written_, fail) {}
 
     // Writes the target of run; throws with the reason it failed.
     void Write(TargetRun& run) {
@@ -76,7 +105,22 @@ public:
             return;
         }
         const RecordedFile recorded = records_.Find(run.Lines);
+        // A line that names its file in a form no file name has (a
+        // placeholder of a character the screen could not show) needs its
+        // record: without it the copy would be named and filled wrongly.
+        if (!recorded.Found && !ShiftJisToUtf8(target)) {
+            throw LineError("no directory record of this name begins where its range does");
+        }
+        if (recorded.Name) {
+            if (const char* refusal = RefusalOf(recorded.Kind)) throw LineError(refusal);
+        }
         std::string name = TargetName(target, recorded);
+        if (recorded.Name && recorded.Kind == FileKind::SymbolicLink) {
+            commits_.Drain();
+            written_.Wrote(
+                MakeSymbolicLink(name, recorded.LinkTarget, written_.CheckFor(name, run)), run);
+            return;
+        }
         // A large copy that may not be written is refused before it is read,
         // not after: no time or disk is spent on it, and the refusal is not
         // taken for a full disk. A look costs nothing beside such a copy.
@@ -100,7 +144,7 @@ public:
 
 private:
     Disc& disc_;
-    RecordIndex records_;
+    RecordIndex& records_;
     Pace& pace_;
     WrittenTargets written_;
     // Copies are named on a thread of their own while the next is written;
@@ -113,11 +157,10 @@ private:
 
 int RunJobFile(const JobSettings& settings) {
     std::optional<JobFileReader> jobs;
-    JobPlan plan;
+    WantedExtents wanted;
     try {
         jobs.emplace(settings.JobFile);
-        plan = PlanJob(*jobs);
-        if (plan.Targets == 0) return 0;
+        if (!CheckJob(*jobs, wanted)) return 0;
     } catch (const JobFileError& error) {
         settings.Report(error.what());
         return StatusUsage;
@@ -133,15 +176,21 @@ int RunJobFile(const JobSettings& settings) {
     int status = 0;
     Progress progress = Progress::FromEnvironment(settings.Quiet);
     Pace pace(settings.Rate, &progress);
-    progress.Plan(plan.Targets, plan.Bytes);
     const std::function<void(const std::string&)> fail = [&](const std::string& message) {
         progress.BeforeMessage();
         settings.Report(message);
         status = StatusFailedLine;
     };
     try {
-        JobRun run(*disc, std::move(plan), pace, fail);
-        TargetRuns runs(*jobs);
+        RecordIndex records(*disc, std::move(wanted));
+        // Lines are one file only where the disc's records say so.
+        const TargetRuns::SameFile sameFile = [&](const JobLine& previous, const JobLine& next) {
+            return records.SameFile(previous, next);
+        };
+        const JobSize size = SizeOf(*jobs, sameFile);
+        progress.Plan(size.Targets, size.Bytes);
+        JobRun run(*disc, records, pace, fail);
+        TargetRuns runs(*jobs, sameFile);
         for (TargetRun target; runs.Next(target);) {
             const std::string name = target.Lines.front().Target;
             progress.StartTarget(name, BytesOf(target.Lines));

@@ -16,7 +16,7 @@ bool TargetRuns::Next(TargetRun& run) {
     next_.reset();
     for (JobLine line; lines_.Next(line);) {
         // The last line held is always the last line read.
-        if (!Continues(run.Lines.back(), line)) {
+        if (!Continues(run.Lines.back(), line) || !sameFile_(run.Lines.back(), line)) {
             next_ = std::move(line);
             nextNumber_ = lines_.LineNumber();
             break;

@@ -114,13 +114,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // and the three lines a run is held in ask for the bytes its lines ask
     // for, from the same places.
     kelvar::JobFileReader reader(text, "orblis$.tmp");
-    kelvar::TargetRuns runs(reader);
+    kelvar::TargetRuns runs(reader,
+                            [](const kelvar::JobLine&, const kelvar::JobLine&) { return true; });
     size_t next = 0;
     std::vector<size_t> firsts;
     for (kelvar::TargetRun run; runs.Next(run);) firsts.push_back(size_t(run.FirstLine - 1));
     firsts.push_back(jobs.size());
     reader.Rewind();
-    kelvar::TargetRuns heldRuns(reader);
+    kelvar::TargetRuns heldRuns(
+        reader, [](const kelvar::JobLine&, const kelvar::JobLine&) { return true; });
     for (kelvar::TargetRun run; heldRuns.Next(run); ++next) {
         const size_t first = firsts[next];
         const size_t end = firsts[next + 1];

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/fixtures/ExtentImages.h"
 #include "tests/fixtures/Unprivileged.h"
 #include "tests/reader/Bytes.h"
 #include "tests/reader/KelvarRun.h"
@@ -251,50 +252,47 @@ TEST_F(Kelvar, MakesAnEmptyFileForALineOfNoBytesWhereverItBegins) {
     }
 }
 
-TEST_F(Kelvar, JoinsTheLinesOfAFileRecordedInSeveralExtents) {
-    const fs::path disc = root_ / "plain.iso";
-    WriteAll(disc, RandomBytes(65536, 16));
+TEST_F(Kelvar, JoinsTheLinesOfAFileRecordedInSeveralExtentsAndNoOthers) {
+    // SPLIT.BIN;1 recorded in three extents (blocks 30 to 32), ONE.TXT;1 at
+    // 25 and LAST.TXT;1 at 34, each in one.
+    const fs::path disc = root_ / "split.iso";
+    orblis::testing::WriteSplitFileImage(disc);
     const std::string bytes = ReadAll(disc);
     WriteAll(work_ / "OVER.BIN", "old");
     WriteJob(
-        // Three extents, the first at an odd block: one file.
-        JobLineText(2048, 4096, "SPLIT.BIN;1") + JobLineText(6144, 2048, "SPLIT.BIN;1") +
-        JobLineText(8192, 10, "SPLIT.BIN;1") +
-        // A range that begins inside a block continues to the next block.
+        // The three extents: one file.
+        JobLineText(30 * 2048, 2048, "SPLIT.BIN;1") + JobLineText(31 * 2048, 2048, "SPLIT.BIN;1") +
+        JobLineText(32 * 2048, 700, "SPLIT.BIN;1") +
+        // Lines of one name whose ranges follow each other, where no record
+        // says they are one file, are files of their own, and the later one of
+        // the name is refused: a file and the block after it, ranges of no
+        // record, a first extent alone.
+        JobLineText(25 * 2048, 2048, "ONE.TXT;1") + JobLineText(26 * 2048, 100, "ONE.TXT;1") +
         JobLineText(100, 2048, "ODD.BIN;1") + JobLineText(4096, 5, "ODD.BIN;1") +
-        // Lines that do not continue each other are files of their own, and
-        // the later one of the name is refused: after a gap, after a first
-        // line of no whole number of blocks. The same file listed twice is
-        // written twice.
-        JobLineText(0, 2048, "GAP.BIN;1") + JobLineText(4096, 100, "GAP.BIN;1") +
-        JobLineText(0, 1000, "PART.BIN;1") + JobLineText(2048, 100, "PART.BIN;1") +
+        JobLineText(30 * 2048, 2048, "PART.BIN;1") + JobLineText(31 * 2048, 100, "PART.BIN;1") +
+        // The same file listed twice is written twice.
         JobLineText(0, 4096, "TWICE.BIN;1") + JobLineText(0, 4096, "TWICE.BIN;1") +
-        // Another name between two lines of one name.
-        JobLineText(0, 2048, "APART.BIN;1") + JobLineText(0, 1, "X;1") +
-        JobLineText(2048, 2048, "APART.BIN;1") +
-        // An extent past the end fails the whole file, once.
-        JobLineText(61440, 4096, "OVER.BIN;1") + JobLineText(65536, 10, "OVER.BIN;1") +
-        // An unsafe name is refused once for all its lines.
-        JobLineText(0, 2048, "../ESCAPE;1") + JobLineText(2048, 2048, "../ESCAPE;1") +
+        // An extent past the end fails the file.
+        JobLineText(int64_t(bytes.size()) - 2048, 4096, "OVER.BIN;1") +
+        // An unsafe name is refused.
+        JobLineText(0, 2048, "../ESCAPE;1") +
         // The dump is never joined.
         JobLineText(0, 2048, "orblis$.dat") + JobLineText(2048, 2048, "orblis$.dat"));
 
     const Outcome outcome = RunJob(disc);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err,
-              "kelvar: GAP.BIN;1: would replace GAP.BIN, written by line 6\n"
+              "kelvar: ONE.TXT;1: would replace ONE.TXT, written by line 4\n"
+              "kelvar: ODD.BIN;1: would replace ODD.BIN, written by line 6\n"
               "kelvar: PART.BIN;1: would replace PART.BIN, written by line 8\n"
-              "kelvar: APART.BIN;1: would replace APART.BIN, written by line 12\n"
               "kelvar: OVER.BIN;1: range past the end of the disc\n"
               "kelvar: ../ESCAPE;1: unsafe file name\n");
     const std::map<std::string, std::string> expected = {
-        {"SPLIT.BIN", bytes.substr(2048, 6154)},
-        {"ODD.BIN", bytes.substr(100, 2048) + bytes.substr(4096, 5)},
-        {"GAP.BIN", bytes.substr(0, 2048)},
-        {"PART.BIN", bytes.substr(0, 1000)},
+        {"SPLIT.BIN", orblis::testing::SplitFileBytes()},
+        {"ONE.TXT", bytes.substr(25 * 2048, 2048)},
+        {"ODD.BIN", bytes.substr(100, 2048)},
+        {"PART.BIN", bytes.substr(30 * 2048, 2048)},
         {"TWICE.BIN", bytes.substr(0, 4096)},
-        {"APART.BIN", bytes.substr(0, 2048)},
-        {"X", bytes.substr(0, 1)},
         {"OVER.BIN", "old"},
         {"orblis$.dat", bytes.substr(2048, 2048)},
     };

@@ -1,7 +1,7 @@
 // The real kelvar on job files far larger than any the browser writes: a
-// million lines that make one file of a million extents, and a file of one
-// line that never ends. The reader's memory stays where it is for a job of one
-// line; the line that never ends is malformed.
+// million lines that make one file of a million extents, as the disc records
+// it, and a file of one line that never ends. The reader's memory grows by
+// no more than a few bytes a line; the line that never ends is malformed.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/IsoBuilder.h"
 #include "tests/fixtures/TempDir.h"
 #include "tests/reader/KelvarRun.h"
 
@@ -45,20 +46,47 @@ Peak RunMeasured(const fs::path& work, const fs::path& scratch, const std::strin
     return peak;
 }
 
+// Writes an image whose root directory (from block 20) records MANY;1 in
+// extents of one block each, the multi-extent flag on all but the last;
+// returns the block of the first extent.
+int64_t WriteManyExtentsImage(const fs::path& path, int64_t extents) {
+    constexpr size_t Block = 2048;
+    const size_t perBlock = Block / fx::Record("MANY;1", 0, 2048).size();
+    const uint32_t directoryBlocks = uint32_t(1 + (size_t(extents) + perBlock - 1) / perBlock);
+    const uint32_t first = 20 + directoryBlocks;
+    std::string directory =
+        fx::SelfRecord(20, directoryBlocks * Block) + fx::ParentRecord(20, directoryBlocks * Block);
+    directory.resize(Block, '\0');
+    for (int64_t i = 0; i < extents; ++i) {
+        const std::string record = fx::Record("MANY;1", first + uint32_t(i), 2048,
+                                              i + 1 < extents ? fx::IsoMultiExtent : 0);
+        if (directory.size() % Block + record.size() > Block) {
+            directory.resize((directory.size() / Block + 1) * Block, '\0');
+        }
+        directory += record;
+    }
+    fx::ImageBuilder image;
+    image.Root(20, directoryBlocks * Block).Block(20, directory);
+    image.WriteTo(path.string());
+    fs::resize_file(path, (uint64_t(first) + uint64_t(extents)) * Block);
+    return first;
+}
+
 TEST(LargeJobFiles, KeepTheReadersMemoryFlat) {
     fx::TempDir dir;
     const fs::path work = dir.MakeDir("work");
     const fs::path scratch = dir.MakeDir("scratch");
-    // 2 GiB of holes, so that a million blocks cost no disk.
+    // A root that records MANY;1 in a million extents of a block each, after
+    // it: 2 GiB of holes, so that a million blocks cost no disk.
     constexpr int64_t Lines = 1'000'000;
     const fs::path disc = dir / "disc.iso";
-    fx::WriteFile(disc, "");
-    fs::resize_file(disc, uint64_t(Lines) * 2048);
+    const int64_t data = WriteManyExtentsImage(disc, Lines);
 
-    testing::WriteAll(work / "one.lst", testing::JobLineText(0, 2048, "ONE;1"));
+    testing::WriteAll(work / "one.lst", testing::JobLineText(data * 2048, 2048, "MANY;1"));
     std::string many;
     many.reserve(size_t(Lines) * 32);
-    for (int64_t i = 0; i < Lines; ++i) many += testing::JobLineText(i * 2048, 2048, "MANY;1");
+    for (int64_t i = 0; i < Lines; ++i)
+        many += testing::JobLineText((data + i) * 2048, 2048, "MANY;1");
     testing::WriteAll(work / "many.lst", many);
     many = std::string();
     {
@@ -80,11 +108,12 @@ TEST(LargeJobFiles, KeepTheReadersMemoryFlat) {
               "kelvar: endless.lst: line 1: malformed job line (longer than 65536 bytes)\n");
 
     // Holding the job file (30 MB) or its lines (a million of them) would
-    // take a hundred megabytes and more.
+    // take a hundred megabytes and more; what the checks of the lines need
+    // (the records of their blocks) is held in 64 bytes a line at most.
     std::cerr << "peak memory: one line " << one.MaxRssKiB << " KiB, a million lines "
               << manyRun.MaxRssKiB << " KiB, 64 MiB without a line end " << endless.MaxRssKiB
               << " KiB\n";
-    EXPECT_LT(manyRun.MaxRssKiB, one.MaxRssKiB + 16 * 1024);
+    EXPECT_LT(manyRun.MaxRssKiB, one.MaxRssKiB + Lines * 64 / 1024);
     EXPECT_LT(endless.MaxRssKiB, one.MaxRssKiB + 16 * 1024);
 }
 

@@ -233,19 +233,18 @@ TEST(RecordIndexTest, LoopsAbsurdSizesAndEndlessChainsEndTheSearch) {
     EXPECT_EQ(limited.DirectoriesRead(), 1u);
 }
 
-TEST(RecordIndexTest, AJobOfManyFilesHoldsABoundedIndex) {
-    // Past its bound the set of wanted blocks gives way to wanting every file,
-    // so that a job of a million files needs no million entries; the records
-    // held are bounded then by the index's own limit.
+TEST(RecordIndexTest, AJobOfManyFilesWantsEachOfItsBlocksAndHoldsABoundedIndex) {
+    // The blocks wanted are every line's but the dump's, in any order, held
+    // as four bytes each; the records held are bounded by the index's limit.
     WantedExtents wanted;
     wanted.Add(Line(0, 1, "orblis$.dat"));
     EXPECT_FALSE(wanted.Wants(0)) << "the dump looks up no record";
-    for (size_t i = 1; i <= WantedExtents::MaxHeld; ++i)
-        wanted.Add(Line(int64_t(i) * 2048, 1, "A"));
+    for (int64_t i = 200000; i >= 1; --i) wanted.Add(Line(i * 2048, 1, "A"));
+    wanted.Add(Line(7 * 2048, 1, "A"));
     EXPECT_TRUE(wanted.Wants(7));
-    EXPECT_FALSE(wanted.Wants(WantedExtents::MaxHeld + 1));
-    wanted.Add(Line(int64_t(WantedExtents::MaxHeld + 1) * 2048, 1, "A"));
-    EXPECT_TRUE(wanted.Wants(WantedExtents::MaxHeld + 100));
+    EXPECT_TRUE(wanted.Wants(200000));
+    EXPECT_FALSE(wanted.Wants(200001));
+    EXPECT_EQ(wanted.Size(), 200000u) << "a block wanted twice is held once";
 
     ImageBuilder image;
     image.Root(20, 2048);
@@ -257,10 +256,10 @@ TEST(RecordIndexTest, AJobOfManyFilesHoldsABoundedIndex) {
     MemoryDisc disc(image.Build());
     RecordIndex::Limits limits;
     limits.Records = 1;
-    RecordIndex index(disc, wanted, limits);
     const std::vector<JobLine> lines = {Line(30 * 2048, 1, "A.;1"), Line(31 * 2048, 1, "B.;1")};
+    RecordIndex index(disc, lines, limits);
     EXPECT_TRUE(index.Find(std::span(&lines[0], 1)).Modified);
-    EXPECT_FALSE(index.Find(std::span(&lines[1], 1)).Modified) << "past the limit nothing is held";
+    EXPECT_FALSE(index.Find(std::span(&lines[1], 1)).Found) << "past the limit nothing is held";
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ void PrintTo(const HeldRun& run, std::ostream* out) {
 std::vector<HeldRun> RunsOf(const std::vector<JobLine>& lines) {
     const std::string text = Text(lines);
     JobFileReader reader(text, "orblis$.tmp");
-    TargetRuns runs(reader);
+    TargetRuns runs(reader, [](const JobLine&, const JobLine&) { return true; });
     std::vector<HeldRun> held;
     for (TargetRun run; runs.Next(run);) held.push_back({run.Lines, run.FirstLine});
     return held;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/IsoBuilder.h"
 #include "tests/fixtures/TempDir.h"
 #include "tests/reader/Bytes.h"
 #include "tests/reader/KelvarRun.h"
@@ -70,12 +71,15 @@ const TwiceCase Cases[] = {
       {{4096, 7}, "X.BIN;1"}},
      "",
      {{"X.BIN", {{0, 4096 + 7}}}}},
-    // The same first extent, then another one: not the same file.
+    // The same first extent, then another one: not the same file. No record
+    // says X.BIN;2 is recorded in extents, so its lines are files of their
+    // own, each refused.
     {"AFileInExtentsThenAnotherOfItsName",
      {{{0, 2048}, "X.BIN;1"},
       {{2048, 2048}, "X.BIN;1"},
       {{0, 2048}, "X.BIN;2"},
       {{2048, 10}, "X.BIN;2"}},
+     "kelvar: X.BIN;2: would replace X.BIN, written by line 1\n"
      "kelvar: X.BIN;2: would replace X.BIN, written by line 1\n",
      {{"X.BIN", {{0, 4096}}}}},
     {"ALaterLineOfAnotherRangeAfterTheSameAgain",
@@ -93,7 +97,17 @@ TEST_P(OneFileTwice, TheLaterLineIsRefusedUnlessItIsTheSameFile) {
     fx::TempDir dir;
     const fs::path work = dir.MakeDir("work");
     const fs::path scratch = dir.MakeDir("scratch");
-    const std::string disc = testing::RandomBytes(8 * 2048, 17);
+    // Eight blocks of data, and a root that records X.BIN;1 in three extents
+    // of them (blocks 0, 1 and 2), so that its lines are one file.
+    fx::ImageBuilder image;
+    image.At(0, testing::RandomBytes(8 * 2048, 17)).Root(20, 2048);
+    image.Directory(20, fx::DirectoryBuilder()
+                            .Add(fx::SelfRecord(20, 2048))
+                            .Add(fx::ParentRecord(20, 2048))
+                            .Add(fx::Record("X.BIN;1", 0, 2048, fx::IsoMultiExtent))
+                            .Add(fx::Record("X.BIN;1", 1, 2048, fx::IsoMultiExtent))
+                            .Add(fx::Record("X.BIN;1", 2, 7)));
+    const std::string disc = image.Build();
     testing::WriteAll(dir / "disc.iso", disc);
     std::string job;
     for (const auto& [range, target] : c.Lines)
