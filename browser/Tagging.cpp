@@ -97,8 +97,7 @@ void InvertTags(Program& program) {
 }
 
 void HomeKey(Program& program) {
-    ReadShiftState(program);
-    if (program.State.ShiftState == 1) {
+    if (ReadShiftState(program)) {
         InvertTags(program);
     } else {
         TagAllOrNone(program);

@@ -90,8 +90,6 @@ void LoadListing(Program& program, int64_t dirLength, std::string_view readerFai
     }
 }
 
-void ReadShiftState(Program& program) {
-    program.State.ShiftState = program.Keys.ShiftHeld() ? 1 : 0;
-}
+bool ReadShiftState(Program& program) { return program.Keys.ShiftHeld(); }
 
 }  // namespace orblis

@@ -28,7 +28,8 @@ void OpenDisc(Program& program);
 // bar is drawn again. Returns to its caller, which goes back to the MainLoop.
 void LoadListing(Program& program, int64_t dirLength, std::string_view readerFailure);
 
-// ShiftState = 1 when SHIFT is held, else 0.
-void ReadShiftState(Program& program);
+// Whether SHIFT is held, asked of the keyboard when a handler whose action
+// depends on it runs; nothing keeps the answer between keys.
+bool ReadShiftState(Program& program);
 
 }  // namespace orblis

@@ -81,7 +81,6 @@ struct BrowserState {
     int32_t CursorRow = 1;      // line of the cursor within the page, 1 to 18
     int32_t TaggedCount = 0;    // number of tagged files
     int64_t TaggedBytes = 0;    // sum of EntrySize over the tagged files
-    int32_t ShiftState = 0;     // 1 if SHIFT was held at the last ReadShiftState
 };
 
 // Whether the cursor stands on an entry of the listing shown. False for an

@@ -276,14 +276,11 @@ TEST(ReadShiftStateTest, FollowsTheShiftOfTheKeyJustRead) {
     rig.Keys.Push("a", true);
     rig.Keys.Push("b", false);
     rig.Keys.ReadKey(false);
-    ReadShiftState(rig.Program);
-    EXPECT_EQ(rig.Program.State.ShiftState, 1);
+    EXPECT_TRUE(ReadShiftState(rig.Program));
     rig.Keys.ReadKey(false);
-    ReadShiftState(rig.Program);
-    EXPECT_EQ(rig.Program.State.ShiftState, 0);
+    EXPECT_FALSE(ReadShiftState(rig.Program));
     rig.Keys.SetShiftHeld(true);
-    ReadShiftState(rig.Program);
-    EXPECT_EQ(rig.Program.State.ShiftState, 1);
+    EXPECT_TRUE(ReadShiftState(rig.Program));
 }
 
 }  // namespace
