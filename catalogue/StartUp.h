@@ -10,9 +10,9 @@
 
 namespace orblis {
 
-// Sets JobLeadNumber, blanks the graphics plane and the text screen, then
-// runs OpenDisc. The EntryTable comes with the Program, and the platform arms
-// the forced-stop key before this runs.
+// Sets JobLeadNumber, blanks the text screen's rows 1 to 24 (ClearWindow and a
+// line end, row 25 being the frame's), then runs OpenDisc. The EntryTable comes
+// with the Program, and the platform arms the forced-stop key before this runs.
 void StartUp(Program& program);
 
 // Reads the volume descriptor dump, takes VolumeLabel and the root's location
