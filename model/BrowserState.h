@@ -39,8 +39,8 @@ struct DirEntry {
     uint32_t EntrySize = 0;    // data length in bytes
     Bytes EntryStamp;          // "yy-mm-dd hh:mm:ss", 17 characters
     // The record's multi-extent flag: the file goes on in the next record
-    // (model/FileExtents.h). Not an EntryFlags bit, whose values the screen
-    // and the commands test as they stand.
+    // (model/FileExtents.h). Not an EntryFlags bit: IsFile takes a row with
+    // any bit but FlagTagged for no file.
     bool EntryMoreExtents = false;
 };
 
