@@ -54,7 +54,7 @@ std::string_view Trim(std::string_view text) {
 
 // A section's name as messages show it: in its brackets, every byte that is
 // no printable character (and the backslash) written as \xNN.
-std::string SectionName(std::string_view name) { return "[" + EscapedText(name, "\\") + "]"; }
+std::string SectionName(std::string_view name) { return '[' + EscapedText(name, "\\") + ']'; }
 
 // The sections of the descriptor by name in upper case, their keys in upper
 // case too.
