@@ -222,8 +222,7 @@ std::optional<RecordedFile> RecordIndex::Match(uint32_t extent,
         // The identifier as it stands is the name orblis shows without
         // --long-names; the copy then keeps the name it has always had.
         if (shown == file.Identifier) {
-            recorded.Name.reset();
-            return recorded;
+            return RecordedFile{std::nullopt, recorded.Modified, std::nullopt};
         }
         if (rockRidge) return recorded;
         const auto characters = Utf8Characters(file.Identifier);
