@@ -114,8 +114,7 @@ void LastEntry(Program& program) {
 }
 
 void TopOrFirstEntry(Program& program) {
-    ReadShiftState(program);
-    if (program.State.ShiftState == 1) {
+    if (ReadShiftState(program)) {
         FirstEntry(program);
     } else {
         PageTop(program);
@@ -123,8 +122,7 @@ void TopOrFirstEntry(Program& program) {
 }
 
 void BottomOrLastEntry(Program& program) {
-    ReadShiftState(program);
-    if (program.State.ShiftState == 1) {
+    if (ReadShiftState(program)) {
         LastEntry(program);
     } else {
         PageBottom(program);
@@ -132,8 +130,7 @@ void BottomOrLastEntry(Program& program) {
 }
 
 void FirstEntryIfShifted(Program& program) {
-    ReadShiftState(program);
-    if (program.State.ShiftState == 1) FirstEntry(program);
+    if (ReadShiftState(program)) FirstEntry(program);
 }
 
 }  // namespace orblis

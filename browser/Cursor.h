@@ -23,7 +23,7 @@ void PageBottom(Program& program);    // last row of the page shown that holds a
 void FirstEntry(Program& program);    // entry 1 on page 1
 void LastEntry(Program& program);     // entry EntryCount on the last page
 
-// The keys whose move depends on SHIFT: each runs ReadShiftState first.
+// The keys whose move depends on SHIFT: each asks ReadShiftState as it runs.
 void TopOrFirstEntry(Program& program);      // "," "-" "ﾎ": FirstEntry with SHIFT, else PageTop
 void BottomOrLastEntry(Program& program);    // "+" "." "ﾚ": LastEntry with SHIFT, else PageBottom
 void FirstEntryIfShifted(Program& program);  // "=": FirstEntry with SHIFT, else nothing

@@ -17,7 +17,11 @@ void SetTag(Program& program, FileRows rows, bool tagged) {
     if (IsTagged(program.Table[rows.First]) == tagged) return;
     for (int i = rows.First; i <= rows.Last; ++i) {
         DirEntry& entry = program.Table[i];
-        if (IsTagged(entry) != tagged) entry.EntryFlags += tagged ? FlagTagged : -FlagTagged;
+        if (tagged) {
+            entry.EntryFlags |= FlagTagged;
+        } else {
+            entry.EntryFlags &= ~FlagTagged;
+        }
     }
     const int sign = tagged ? 1 : -1;
     s.TaggedCount += sign;
@@ -97,8 +101,7 @@ void InvertTags(Program& program) {
 }
 
 void HomeKey(Program& program) {
-    ReadShiftState(program);
-    if (program.State.ShiftState == 1) {
+    if (ReadShiftState(program)) {
         InvertTags(program);
     } else {
         TagAllOrNone(program);

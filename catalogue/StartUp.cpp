@@ -26,7 +26,6 @@ void DrawRecordsLeftOut(Console& console, int64_t records, int32_t shown) {
 void StartUp(Program& program) {
     // The EntryTable was created with the Program, before anything else.
     program.State.JobLeadNumber = 1;
-    program.Screen.FillGraphicsBox(0, 0, 639, 399, 0);
     program.Screen.ClearWindow();  // the form feed
     program.Screen.LineEnd();
     OpenDisc(program);
@@ -90,8 +89,6 @@ void LoadListing(Program& program, int64_t dirLength, std::string_view readerFai
     }
 }
 
-void ReadShiftState(Program& program) {
-    program.State.ShiftState = program.Keys.ShiftHeld() ? 1 : 0;
-}
+bool ReadShiftState(Program& program) { return program.Keys.ShiftHeld(); }
 
 }  // namespace orblis

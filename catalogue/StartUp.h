@@ -10,9 +10,9 @@
 
 namespace orblis {
 
-// Sets JobLeadNumber, blanks the graphics plane and the text screen, then
-// runs OpenDisc. The EntryTable comes with the Program, and the platform arms
-// the forced-stop key before this runs.
+// Sets JobLeadNumber, blanks the text screen's rows 1 to 24 (ClearWindow and a
+// line end, row 25 being the frame's), then runs OpenDisc. The EntryTable comes
+// with the Program, and the platform arms the forced-stop key before this runs.
 void StartUp(Program& program);
 
 // Reads the volume descriptor dump, takes VolumeLabel and the root's location
@@ -28,7 +28,8 @@ void OpenDisc(Program& program);
 // bar is drawn again. Returns to its caller, which goes back to the MainLoop.
 void LoadListing(Program& program, int64_t dirLength, std::string_view readerFailure);
 
-// ShiftState = 1 when SHIFT is held, else 0.
-void ReadShiftState(Program& program);
+// Whether SHIFT is held, asked of the keyboard when a handler whose action
+// depends on it runs; nothing keeps the answer between keys.
+bool ReadShiftState(Program& program);
 
 }  // namespace orblis

@@ -52,7 +52,6 @@ void ForcedStop(Program& program) { QuitSequence(program, ForcedReason); }
 void QuitSequence(Program& program, std::string_view exitReason) {
     program.Ending = true;
     Console& screen = program.Screen;
-    screen.FillGraphicsBox(0, 0, 639, 399, 0);
     screen.SetColour(TextColour);
     screen.ClearWindow();
     screen.LineEnd();

@@ -21,11 +21,12 @@ void ConfirmQuit(Program& program);
 // QuitSequence with "強制" in front of the final line.
 [[noreturn]] void ForcedStop(Program& program);
 
-// Clears the graphics plane and the text screen, deletes "orblis$.tmp" and
-// then "orblis$.dat", writes "ORBLIS Ver1.00" on row 1 and exitReason followed
-// by "終了しました。" on row 2, and throws ProgramEnd{0}. Sets program.Ending
-// first, so no forced stop interrupts it. A work file that cannot be deleted
-// throws PlatformError out of it, before the banner is written.
+// Blanks the scrolling window in the text colour (the whole screen once the
+// bottom bar is drawn), deletes "orblis$.tmp" and then "orblis$.dat", writes
+// "ORBLIS Ver1.00" on row 1 and exitReason followed by "終了しました。" on
+// row 2, and throws ProgramEnd{0}. Sets program.Ending first, so no forced
+// stop interrupts it. A work file that cannot be deleted throws PlatformError
+// out of it, before the banner is written.
 [[noreturn]] void QuitSequence(Program& program, std::string_view exitReason);
 
 }  // namespace orblis

@@ -53,7 +53,7 @@ void ReadLink(std::string_view data, SystemUseEntries& entries) {
             AppendToLink(entries, "/");
         }
         if (root) {
-            entries.LinkTarget = "/";
+            entries.LinkTarget.assign(1, '/');
         } else if (flags & ComponentCurrent) {
             AppendToLink(entries, ".");
         } else if (flags & ComponentParent) {

@@ -39,8 +39,8 @@ struct DirEntry {
     uint32_t EntrySize = 0;    // data length in bytes
     Bytes EntryStamp;          // "yy-mm-dd hh:mm:ss", 17 characters
     // The record's multi-extent flag: the file goes on in the next record
-    // (model/FileExtents.h). Not an EntryFlags bit, whose values the screen
-    // and the commands test as they stand.
+    // (model/FileExtents.h). Not an EntryFlags bit: IsFile takes a row with
+    // any bit but FlagTagged for no file.
     bool EntryMoreExtents = false;
 };
 
@@ -81,7 +81,6 @@ struct BrowserState {
     int32_t CursorRow = 1;      // line of the cursor within the page, 1 to 18
     int32_t TaggedCount = 0;    // number of tagged files
     int64_t TaggedBytes = 0;    // sum of EntrySize over the tagged files
-    int32_t ShiftState = 0;     // 1 if SHIFT was held at the last ReadShiftState
 };
 
 // Whether the cursor stands on an entry of the listing shown. False for an

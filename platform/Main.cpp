@@ -6,11 +6,14 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "browser/KeyTable.h"
 #include "browser/MainLoop.h"
 #include "catalogue/Program.h"
 #include "catalogue/StartUp.h"
@@ -32,42 +35,49 @@ namespace {
 
 // The project's version, the same for orblis and kelvar.
 constexpr std::string_view Version = "orblis " ORBLIS_VERSION;
-// The keys are those of the README's table, with the same names.
-constexpr std::string_view Usage =
-    "usage: orblis [--long-names] [IMAGE]\n"
-    "       orblis --help | --version\n"
-    "\n"
-    "Browses the directory tree of an ISO 9660 CD-ROM and copies files off it.\n"
-    "Every disc access is a job for the sector reader kelvar, looked for beside\n"
-    "this program, then on PATH. IMAGE (a disc image or a device) is checked\n"
-    "with the reader and then set as KELVAR_DISC for it; without IMAGE the\n"
-    "reader takes KELVAR_DISC as found, else /dev/cdrom.\n"
-    "\n"
-    "  --long-names   the names the disc's authors gave: Rock Ridge, else Joliet\n"
-    "                 (also ORBLIS_NAMES=long); copies get them too\n"
-    "  -h, --help     show this text\n"
-    "  -V, --version  show the version\n"
-    "  --             the end of the options: an IMAGE that begins with - follows\n"
-    "\n"
-    "Keys:\n"
-    "  Up, Down                   move the cursor (Down on the last row: next page)\n"
-    "  Right, Page Down, Ctrl+C   next page\n"
-    "  Left, Page Up, Ctrl+R      previous page\n"
-    "  , - / . ; +                top / bottom of the page\n"
-    "  < / >                      first / last entry\n"
-    "  Return                     enter the directory under the cursor\n"
-    "  Backspace                  the parent directory\n"
-    "  \\ \u00A5 |                      the root, the disc read again (after a disc change)\n"
-    "  Tab / Space                tag or untag the file (Space then moves down)\n"
-    "  Home / Shift+Home, Ctrl+Z  tag all or none / invert the tags\n"
-    "  C                          copy the tagged files (or the one under the cursor)\n"
-    "  O                          append them to kelvar.lst\n"
-    "  F3                         a shell; EXIT or Ctrl+D comes back\n"
-    "  Q / Esc                    quit / ask first (y/n)\n"
-    "  Ctrl+\\                     forced stop\n"
-    "\n"
-    "Letters work in both cases and as the katakana of their key in kana mode.\n"
-    "Copies and kelvar.lst go into the current directory.\n";
+// The text of --help. The keys are those of the README's table, with the same
+// names: the key table's list, and the forced-stop key, which the terminal
+// takes before any key reaches the table.
+std::string Usage() {
+    std::vector<KeyHelpLine> keys = KeyHelpLines();
+    keys.push_back({"Ctrl+\\", "forced stop"});
+    // The keys' names are ASCII but for the yen sign: a column for each
+    // character, each byte but a UTF-8 continuation byte.
+    const auto columns = [](std::string_view text) {
+        return std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; });
+    };
+    ptrdiff_t width = 0;
+    for (const KeyHelpLine& line : keys) width = std::max(width, columns(line.Keys));
+    std::string text =
+        "usage: orblis [--long-names] [IMAGE]\n"
+        "       orblis --help | --version\n"
+        "\n"
+        "Browses the directory tree of an ISO 9660 CD-ROM and copies files off it.\n"
+        "Every disc access is a job for the sector reader kelvar, looked for beside\n"
+        "this program, then on PATH. IMAGE (a disc image or a device) is checked\n"
+        "with the reader and then set as KELVAR_DISC for it; without IMAGE the\n"
+        "reader takes KELVAR_DISC as found, else /dev/cdrom.\n"
+        "\n"
+        "  --long-names   the names the disc's authors gave: Rock Ridge, else Joliet\n"
+        "                 (also ORBLIS_NAMES=long); copies get them too\n"
+        "  -h, --help     show this text\n"
+        "  -V, --version  show the version\n"
+        "  --             the end of the options: an IMAGE that begins with - follows\n"
+        "\n"
+        "Keys:\n";
+    for (const KeyHelpLine& line : keys) {
+        text += "  ";
+        text += line.Keys;
+        text.append(size_t(width - columns(line.Keys) + 2), ' ');
+        text += line.Does;
+        text += '\n';
+    }
+    text +=
+        "\n"
+        "Letters work in both cases and as the katakana of their key in kana mode.\n"
+        "Copies and kelvar.lst go into the current directory.\n";
+    return text;
+}
 
 constexpr int ExitUsage = 2;
 constexpr int ExitBadImage = 2;
@@ -167,7 +177,7 @@ int Main(int argc, char** argv) {
             continue;
         }
         if (!optionsEnd && (argument == "--help" || argument == "-h")) {
-            Say(stdout, Usage);
+            Say(stdout, Usage());
             return 0;
         }
         if (!optionsEnd && (argument == "--version" || argument == "-V")) {

@@ -75,7 +75,7 @@ std::string PosixStartup(std::string_view name, const std::optional<std::string>
         const std::string file = ShellQuote(*env);
         text += "if [ -r " + file + " ]; then . " + file + "; fi\n";
     } else if (const std::string_view file = StartupFileWithoutEnv(name); !file.empty()) {
-        const std::string quoted = "\"" + std::string(file) + "\"";
+        const std::string quoted = '"' + std::string(file) + '"';
         text += "if [ -r " + quoted + " ]; then . " + quoted + "; fi\n";
     }
     text += ExitAliases();

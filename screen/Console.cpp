@@ -94,8 +94,6 @@ void Console::ClearWindow() {
     Clear();
 }
 
-void Console::FillGraphicsBox(int, int, int, int, int) { Step(); }
-
 const Cell& Console::At(int row, int column) const {
     if (row < 1 || row > Rows || column < 1 || column > Columns) {
         throw std::out_of_range("console cell outside the screen");

@@ -74,9 +74,6 @@ public:
     // Blanks the rows of the scrolling window (white blanks) and puts the cursor
     // at column 1 of its top row.
     void ClearWindow();
-    // Fills a box of the graphics plane. The plane is never drawn on, so
-    // only its being blank matters: the console records nothing.
-    void FillGraphicsBox(int x1, int y1, int x2, int y2, int colour);
 
     const Cell& At(int row, int column) const;
     int CursorRow() const { return cursorRow_; }

@@ -42,7 +42,7 @@ void DrawProgressLine(Console& console, std::string_view word, const ReaderProgr
     const std::string head = std::string(word) + " " + std::to_string(progress.FilesDone) + "/" +
                              std::to_string(progress.FilesTotal) + std::string(UnitCount) + " " +
                              RightAligned(std::to_string(Percent(progress)), 3) + "% ";
-    std::string rate = " " + ProgressRate(progress.Rate);
+    std::string rate = ' ' + ProgressRate(progress.Rate);
     const size_t width = ProgressLineWidth;
     // Counts and a rate too long for the line together leave out the rate.
     if (head.size() + rate.size() > width) rate.clear();

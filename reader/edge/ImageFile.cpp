@@ -162,9 +162,7 @@ bool LeavesTheFolder(const std::string& name) {
     return std::find(parts.begin(), parts.end(), "..") != parts.end();
 }
 
-std::string Quoted(std::string_view text) {
-    return "\"" + format::EscapedText(text, "\"\\") + "\"";
-}
+std::string Quoted(std::string_view text) { return '"' + format::EscapedText(text, "\"\\") + '"'; }
 
 std::string WithExtension(const std::string& path, const std::string& extension) {
     const size_t dot = ExtensionStart(path);

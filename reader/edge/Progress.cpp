@@ -157,7 +157,7 @@ void Progress::Report() {
                       : 0;
     if (channel_ >= 0) Write(channel_, ChannelLine(state_));
     if (terminal_ >= 0 && at - start_ >= TerminalDelay) {
-        Write(terminal_, "\r" + TerminalLine(state_, TerminalWidth(terminal_)) + "\x1b[K");
+        Write(terminal_, '\r' + TerminalLine(state_, TerminalWidth(terminal_)) + "\x1b[K");
         drawn_ = terminal_ >= 0;
     }
 }

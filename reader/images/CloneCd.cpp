@@ -48,7 +48,7 @@ std::string_view Trim(std::string_view text) {
 // A section's name as messages show it: in its brackets, every byte that is
 // no printable character (and the backslash) written as \xNN.
 std::string SectionName(std::string_view name) {
-    return "[" + format::EscapedText(name, "\\") + "]";
+    return '[' + format::EscapedText(name, "\\") + ']';
 }
 
 // The sections of the descriptor by name in upper case, their keys in upper

@@ -469,6 +469,13 @@ uint64_t FileSectors(const std::string& path, const Sheet& sheet, size_t number)
     return last->Frame + (size > last->Byte ? (size - last->Byte) / stride : 0);
 }
 
+// GCC 12 takes leadOut's value, read only while it holds one, for one that may
+// be unset: its known false warning on std::optional (GCC bug 80635), silenced
+// for this function alone.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 // The disc address of the INDEX 01 of every track, counted as a drive would
 // report it: the files one after the other, PREGAP and POSTGAP sectors
 // between them, and the gap between sessions.
@@ -521,6 +528,9 @@ std::vector<uint64_t> DiscAddresses(const std::string& path, const Sheet& sheet)
         placed.push_back(static_cast<uint64_t>(std::max<int64_t>(at - address.front(), 0)));
     return placed;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "browser/Cursor.h"
 #include "browser/KeyTable.h"
 #include "browser/MainLoop.h"
@@ -111,6 +113,28 @@ TEST(KeyTable, OnlyQuitShellAndTheDirectoryMovesWorkWithoutAnEntry) {
               (std::vector<KeyHandler>{QuitNow, ConfirmQuit, BsKey, GoToRoot, CommandShell}));
 }
 
+// The help lists every binding a terminal can send: only one whose bytes are
+// all katakana of kana mode (0xA1 to 0xDF) may leave its keys unnamed.
+TEST(KeyTable, TheHelpNamesEveryBindingThatATerminalSends) {
+    const std::vector<KeyHelpLine> lines = KeyHelpLines();
+    for (auto table : {SingleByteKeys(), ExtendedKeys()}) {
+        for (const KeyBinding& binding : table) {
+            SCOPED_TRACE(::testing::PrintToString(binding.KeyBytes));
+            const bool katakana =
+                std::all_of(binding.KeyBytes.begin(), binding.KeyBytes.end(), [](char byte) {
+                    return (unsigned char)byte >= 0xA1 && (unsigned char)byte <= 0xDF;
+                });
+            if (katakana) continue;
+            EXPECT_NE(binding.Keys, "");
+            const auto line = std::find_if(lines.begin(), lines.end(), [&](const KeyHelpLine& l) {
+                return l.Does == binding.Does;
+            });
+            ASSERT_NE(line, lines.end());
+            EXPECT_NE(line->Keys.find(binding.Keys), std::string::npos) << line->Keys;
+        }
+    }
+}
+
 // The keys whose code byte is also a single-byte key act by their table.
 TEST(HandleKey, RollUpPagesWhereQQuitsAndFunctionKey3IsNotEquals) {
     TestProgram t;
@@ -188,7 +212,7 @@ TEST(HandleKey, EmptyListingIgnoresEveryKeyThatNeedsAnEntry) {
         for (auto table : {SingleByteKeys(), ExtendedKeys()}) {
             for (const KeyBinding& binding : table) {
                 if (!binding.NeedsEntry) continue;
-                for (char byte : binding.Bytes) {
+                for (char byte : binding.KeyBytes) {
                     const Bytes key =
                         table.data() == ExtendedKeys().data() ? Bytes{'\0', byte} : Bytes{byte};
                     SCOPED_TRACE(::testing::PrintToString(key));

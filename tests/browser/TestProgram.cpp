@@ -28,7 +28,7 @@ std::vector<DirEntry> ExtentsDirectory() {
     entries.push_back(ExtentEntry("SPLIT.BIN;1", 52, 100, false));
     entries.push_back(FileEntry("B.TXT;1", 60, 20));
     for (int i = 8; i <= 16; ++i) {
-        entries.push_back(FileEntry("C" + std::to_string(i + 10) + ".TXT;1", 60 + i, 1));
+        entries.push_back(FileEntry('C' + std::to_string(i + 10) + ".TXT;1", 60 + i, 1));
     }
     for (uint32_t block = 70; block < 73; ++block) {
         entries.push_back(ExtentEntry("ACROSS.BIN;1", block, 2048, true));
@@ -54,7 +54,7 @@ std::vector<DirEntry> MakeDirectory(int count) {
         } else {
             std::string digits = std::to_string(i);
             std::string name =
-                "F" + std::string(4 - std::min<size_t>(4, digits.size()), '0') + digits + ".TXT;1";
+                'F' + std::string(4 - std::min<size_t>(4, digits.size()), '0') + digits + ".TXT;1";
             entries.push_back(FileEntry(name, 1000 + i, i * 100));
         }
     }

@@ -3,54 +3,46 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "tests/fakes/Fakes.h"
+#include "tests/fixtures/FileLayerTests.h"
 
 namespace orblis::testing {
 namespace {
 
-TEST(FakeFilesTest, AppendingStartsAtAnEndOfTextByteNearTheEnd) {
-    struct AppendCase {
-        const char* Title;
-        Bytes Before;
-        Bytes After;  // after one line "NEW" is appended
-    };
-    const AppendCase cases[] = {
-        {"a missing file", "", "NEW\r\n"},
-        {"no end-of-text byte", "OLD\r\n", "OLD\r\nNEW\r\n"},
-        {"an end-of-text byte at the end", "OLD\r\n\x1A", "OLD\r\nNEW\r\n"},
-        {"the first of two in the last 128 bytes", "OLD\r\n\x1A\x1A\x1A", "OLD\r\nNEW\r\n"},
-        {"one followed by padding", "OLD\r\n\x1A" + Bytes(100, '\0'), "OLD\r\nNEW\r\n"},
-        {"one further back than 128 bytes", "A\x1A" + Bytes(200, 'x'),
-         "A\x1A" + Bytes(200, 'x') + "NEW\r\n"},
-    };
-    for (const AppendCase& c : cases) {
-        SCOPED_TRACE(c.Title);
-        FakeFiles files;
-        if (!c.Before.empty()) files.SetContent("kelvar.lst", c.Before);
-        auto file = files.AppendTextFile("kelvar.lst");
-        file->WriteLine("NEW");
-        file->Close();
-        EXPECT_EQ(files.Content("kelvar.lst"), c.After);
-        EXPECT_EQ(files.OpenHandles(), 0);
+// FakeFiles on the cases that every file layer shares.
+struct FakeLayer {
+    FakeFiles files;
+    Files& Tested() { return files; }
+    void Put(const std::string& name, const Bytes& bytes) { files.SetContent(name, bytes); }
+    std::optional<Bytes> Get(const std::string& name) {
+        if (!files.Exists(name)) return std::nullopt;
+        return files.Content(name);
     }
-    // Opening alone changes nothing.
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Fake, FileLayerTest, FakeLayer);
+
+// What only the fake keeps: its handles and its log. It cuts the end-of-text
+// byte of a file it appends to at the first line, where the real layer cuts it
+// as the file opens.
+TEST(FakeFilesTest, HandlesAreCountedAndLogged) {
     FakeFiles files;
     files.SetContent("kelvar.lst", "OLD\r\n\x1A");
     files.AppendTextFile("kelvar.lst")->Close();
     EXPECT_EQ(files.Content("kelvar.lst"), "OLD\r\n\x1A");
-}
+    auto list = files.AppendTextFile("kelvar.lst");
+    list->WriteLine("NEW");
+    EXPECT_EQ(files.OpenHandles(), 1);
+    list->Close();
+    EXPECT_EQ(files.OpenHandles(), 0);
 
-TEST(FakeFilesTest, DataFilesReadZerosPastTheEnd) {
-    FakeFiles files;
+    files.ClearLog();
     files.SetContent("d", "abc");
-    auto file = files.OpenDataFile("d");
-    char buffer[6] = {'?', '?', '?', '?', '?', '?'};
-    EXPECT_EQ(file->Read(1, buffer, 5), 2u);
-    EXPECT_EQ(Bytes(buffer, 5), Bytes("bc\0\0\0", 5));
-    EXPECT_EQ(file->Read(100, buffer, 2), 0u);
-    file->Close();
-    auto missing = files.OpenDataFile("new");
-    missing->Close();
+    files.OpenDataFile("d")->Close();
+    files.OpenDataFile("new")->Close();
     EXPECT_TRUE(files.Exists("new"));
     EXPECT_EQ(files.Log(),
               (std::vector<std::string>{"open d", "close d", "open new", "close new"}));
@@ -77,8 +69,6 @@ TEST(FakeFilesTest, ErrorTexts) {
               "cannot append to a: Disk quota exceeded");
     EXPECT_EQ(message([&] { files.CreateTextFile("w")->WriteLine("x"); }),
               "cannot write w: No space left on device");
-    EXPECT_EQ(message([&] { files.DeleteFile("orblis$.tmp"); }),
-              "cannot delete orblis$.tmp: No such file or directory");
 }
 
 TEST(ScriptedReaderTest, ServesTheJobsOrReportsAsTheReaderWould) {

@@ -250,7 +250,7 @@ TEST(LongNamesTest, ADirectoryOfMoreRecordsThanRowsGetsTheNamesOfTheRowsItShows)
     DirectoryBuilder root;
     root.Add(RockRidgeSelf(20, 0, SpEntry(0))).Add(RockRidgeParent(20, 0, {}));
     for (int i = 1; i <= Files; ++i) {
-        root.Add(NamedFile("F" + std::to_string(i) + ".;1", 30, uint32_t(i),
+        root.Add(NamedFile('F' + std::to_string(i) + ".;1", 30, uint32_t(i),
                            NmEntry("file number " + std::to_string(i))));
     }
     const uint32_t size = root.Blocks() * 2048;
@@ -275,10 +275,10 @@ TEST(LongNamesTest, HostileSystemUseAreasCostNoMoreThanAFewJobs) {
     DirectoryBuilder root;
     root.Add(RockRidgeSelf(20, 2048 * 3, SpEntry(0))).Add(RockRidgeParent(20, 2048, {}));
     for (uint32_t i = 0; i < 30; ++i) {
-        const Bytes piece = NmEntry("-" + std::to_string(i));
+        const Bytes piece = NmEntry('-' + std::to_string(i));
         image.Block(100 + 100 * i, piece);
         root.Add(NamedFile(
-            "F" + std::to_string(i) + ".;1", 50, 1,
+            'F' + std::to_string(i) + ".;1", 50, 1,
             NmEntry("far", NameContinues) + CeEntry(100 + 100 * i, 0, uint32_t(piece.size()))));
     }
     const Bytes loop = NmEntry("o", NameContinues) + CeEntry(30, 0, 34);

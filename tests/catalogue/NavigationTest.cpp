@@ -52,7 +52,7 @@ ImageBuilder Tree() {
                             .Add(Record("NOPARENT.TXT;1", 43, 8)));
     DirectoryBuilder big;
     big.Add(SelfRecord(27, 2048));
-    for (int i = 1; i <= 29; ++i) big.Add(Record("B" + std::to_string(i), 50 + i, 1));
+    for (int i = 1; i <= 29; ++i) big.Add(Record('B' + std::to_string(i), 50 + i, 1));
     big.Add(ParentRecord(28, 2048));
     image.Directory(27, big);
     image.Directory(28, DirectoryBuilder()

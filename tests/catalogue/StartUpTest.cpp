@@ -159,7 +159,7 @@ TEST(LoadListingTest, CountsPagesOf18Rows) {
     for (auto [entries, pages] : cases) {
         SCOPED_TRACE(entries);
         DirectoryBuilder directory;
-        for (int i = 0; i < entries; ++i) directory.Add(Record("F" + std::to_string(i), 1, 1));
+        for (int i = 0; i < entries; ++i) directory.Add(Record('F' + std::to_string(i), 1, 1));
         CatalogueRig rig;
         rig.Files.SetContent(DumpFileName, directory.Build());
         LoadListing(rig.Program, int64_t(directory.Blocks()) * 2048, "");
@@ -227,7 +227,7 @@ TEST(LoadListingTest, SaysHowManyRecordsAreLeftOutUntilTheBarIsDrawnAgain) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Records);
         DirectoryBuilder directory;
-        for (int i = 0; i < c.Records; ++i) directory.Add(Record("F" + std::to_string(i), 1, 1));
+        for (int i = 0; i < c.Records; ++i) directory.Add(Record('F' + std::to_string(i), 1, 1));
         CatalogueRig rig;
         rig.Files.SetContent(DumpFileName, directory.Build());
         LoadListing(rig.Program, int64_t(directory.Blocks()) * 2048, c.Failure);
@@ -276,14 +276,11 @@ TEST(ReadShiftStateTest, FollowsTheShiftOfTheKeyJustRead) {
     rig.Keys.Push("a", true);
     rig.Keys.Push("b", false);
     rig.Keys.ReadKey(false);
-    ReadShiftState(rig.Program);
-    EXPECT_EQ(rig.Program.State.ShiftState, 1);
+    EXPECT_TRUE(ReadShiftState(rig.Program));
     rig.Keys.ReadKey(false);
-    ReadShiftState(rig.Program);
-    EXPECT_EQ(rig.Program.State.ShiftState, 0);
+    EXPECT_FALSE(ReadShiftState(rig.Program));
     rig.Keys.SetShiftHeld(true);
-    ReadShiftState(rig.Program);
-    EXPECT_EQ(rig.Program.State.ShiftState, 1);
+    EXPECT_TRUE(ReadShiftState(rig.Program));
 }
 
 }  // namespace

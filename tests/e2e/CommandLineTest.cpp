@@ -51,7 +51,7 @@ std::vector<std::string> ReadmeKeys() {
         std::string rest = cell;
         for (const std::string separator : {", ", " / "}) {
             for (size_t at; (at = rest.find(separator)) != std::string::npos;) {
-                rest.replace(at, separator.size(), "\n");
+                rest.replace(at, separator.size(), 1, '\n');
             }
         }
         std::istringstream names(rest);

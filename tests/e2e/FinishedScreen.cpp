@@ -47,7 +47,7 @@ std::string Padded(const std::string& text, int width) {
 std::string Number(long long value, int width) {
     char text[32];
     std::snprintf(text, sizeof text, "%*lld", width, value);
-    return std::string(text).size() > std::size_t(width) ? "%" + std::string(text) : text;
+    return std::string(text).size() > std::size_t(width) ? '%' + std::string(text) : text;
 }
 
 std::string Lines(int count) {

@@ -402,7 +402,7 @@ ScreenCell ScreenSession::Cell(int row, int col) const {
         return result;
     }
     if (cell.chars[0] == 0) {
-        result.Text = " ";
+        result.Text = ' ';
         result.Width = 1;
     } else {
         for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {

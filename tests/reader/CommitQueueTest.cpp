@@ -72,7 +72,7 @@ TEST_F(CommitQueueTest, CopiesAreNamedInOrderAndFailuresToldInTheirPlace) {
                 expected.push_back("A;" + std::to_string(i) +
                                    ": would replace A, written by line 1");
             } else {
-                const std::string name = i == 0 ? "A" : "F" + std::to_string(i);
+                const std::string name = i == 0 ? "A" : 'F' + std::to_string(i);
                 Push(commits, name + ";1", name, i * 2048, bytes, i + 1);
                 names.insert(name);
             }

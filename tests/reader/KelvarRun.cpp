@@ -195,7 +195,7 @@ ImageBytes ReadImageFile(const fs::path& image) {
 std::string JobLineText(int64_t start, int64_t count, const std::string& target) {
     const auto item = [](int64_t value) {
         const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : value;
-        return (value < 0 ? "-" : " ") + std::to_string(magnitude) + " ";
+        return (value < 0 ? '-' : ' ') + std::to_string(magnitude) + ' ';
     };
     return item(1) + " " + item(start) + " " + item(count) + " " + target + "\r\n";
 }

@@ -42,7 +42,7 @@ Peak RunMeasured(const fs::path& work, const fs::path& scratch, const std::strin
     Peak peak;
     peak.Status = outcome.status;
     peak.Err = outcome.err;
-    peak.MaxRssKiB = std::stol("0" + fx::ReadFile(figure));
+    peak.MaxRssKiB = std::stol('0' + fx::ReadFile(figure));
     return peak;
 }
 

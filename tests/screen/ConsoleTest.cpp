@@ -453,7 +453,6 @@ TEST(ConsoleStepHook, RunsOnceAtTheStartOfEveryOperation) {
         [&] { console.WriteNumberField("###", 5); },
         [&] { console.SetScrollWindow(1, 25); },
         [&] { console.ClearWindow(); },
-        [&] { console.FillGraphicsBox(0, 0, 639, 399, 0); },
     };
     for (size_t n = 0; n < operations.size(); ++n) {
         steps = 0;

@@ -113,7 +113,7 @@ TEST(RedrawScreen, DrawsTheFinishedScreenOfTheSampleRoot) {
         EXPECT_EQ(ColourRow(console, row), colours[row - 1]) << "row " << row;
     }
     for (int row = 12; row <= 24; ++row) {
-        EXPECT_EQ(ColourRow(console, row), "3" + Digits('7', 78) + "3") << "row " << row;
+        EXPECT_EQ(ColourRow(console, row), '3' + Digits('7', 78) + '3') << "row " << row;
     }
     EXPECT_EQ(ColourRow(console, 25), "33" + Digits('F', 76) + "33");
 }
@@ -280,7 +280,7 @@ TEST(DrawPage, SecondPageOfNineteenShowsOneRowAndClearsTheRest) {
     EXPECT_EQ(ColourRow(console, 7), RowColours('A'));
     for (int row = 8; row <= 24; ++row) {
         EXPECT_EQ(RowUtf8(console, row), "│" + Blanks(78) + "│") << "row " << row;
-        EXPECT_EQ(ColourRow(console, row), "3" + Digits('7', 78) + "3") << "row " << row;
+        EXPECT_EQ(ColourRow(console, row), '3' + Digits('7', 78) + '3') << "row " << row;
     }
     EXPECT_EQ(RowUtf8(console, 25), "╰┤" + Blanks(65) + "  2/  2 頁 ├╯");
 }
