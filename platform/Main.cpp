@@ -196,8 +196,15 @@ int Main(int argc, char** argv) {
         }
         setenv("KELVAR_DISC", image->c_str(), 1);
     }
-    if (!LockWorkingDirectory()) {
+    const DirectoryLockOutcome lock = LockWorkingDirectory();
+    if (lock.Result == DirectoryLockOutcome::Kind::Busy) {
         SayError("another orblis is running in this directory");
+        return ExitBusy;
+    }
+    if (lock.Result == DirectoryLockOutcome::Kind::Impossible) {
+        // Without the lock another run could delete the work files under
+        // this one: no run rather than one that may lose them.
+        SayError("cannot lock the working directory: " + lock.Reason);
         return ExitBusy;
     }
     if (!isatty(STDIN_FILENO)) {

@@ -75,15 +75,6 @@ private:
     std::string error_;
 };
 
-// A program of this machine, or nothing when it is not installed.
-std::optional<std::string> Installed(const std::string& name) {
-    for (const char* dir : {"/usr/bin", "/bin", "/usr/sbin", "/sbin"}) {
-        const std::string path = std::string(dir) + "/" + name;
-        if (::access(path.c_str(), X_OK) == 0) return path;
-    }
-    return std::nullopt;
-}
-
 // The process ids of the children of parent whose command name is name.
 std::vector<pid_t> ChildrenNamed(pid_t parent, const std::string& name) {
     std::vector<pid_t> found;
