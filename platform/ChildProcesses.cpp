@@ -233,7 +233,29 @@ std::string ChooseShell() {
     return shell;
 }
 
+// KELVAR_DISC for the shell: a relative path names the disc from the
+// directory of the run, which the user may leave in the shell ("kelvar
+// kelvar.lst" from elsewhere would then find no disc), so the shell gets it
+// from the root. Nothing to set when KELVAR_DISC is unset, empty or absolute,
+// or when the directory of the run cannot be told.
+std::optional<std::string> ShellDiscSetting() {
+    const char* disc = std::getenv("KELVAR_DISC");
+    if (disc == nullptr || *disc == '\0' || *disc == '/') return std::nullopt;
+    char* here = ::getcwd(nullptr, 0);
+    if (here == nullptr) return std::nullopt;
+    const std::string setting = "KELVAR_DISC=" + PathFromRoot(disc, here);
+    std::free(here);
+    return setting;
+}
+
 }  // namespace
+
+std::string PathFromRoot(std::string_view path, std::string_view directory) {
+    if (path.starts_with('/')) return std::string(path);
+    std::string joined(directory);
+    if (!joined.ends_with('/')) joined += '/';
+    return joined.append(path);
+}
 
 std::string ExecutableDirectory() {
     char path[4096];
@@ -318,6 +340,7 @@ Bytes ChildProcesses::RunInteractive() {
         launch.Name = shell;
         launch.Arguments = startup->Arguments();
         launch.Settings = startup->Settings();
+        if (std::optional<std::string> disc = ShellDiscSetting()) launch.Settings.push_back(*disc);
         pid_t pid = -1;
         try {
             pid = Spawn(std::move(launch));

@@ -15,9 +15,11 @@
 // RunInteractive gives the terminal back (Terminal::Suspend), shows the model's
 // rows above the cursor as text, runs the shell in the foreground with the
 // terminal's signal keys ignored by ORBLIS, then takes the terminal back
-// (Terminal::Resume), which redraws it whole.
+// (Terminal::Resume), which redraws it whole. The shell gets KELVAR_DISC as a
+// path from the root, so that the disc stays named wherever the user goes.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/Platform.h"
@@ -58,6 +60,11 @@ struct ChildOutcome {
 // PATH: reason" when its end cannot be learnt.
 ChildOutcome RunQuietly(const std::string& path, std::vector<std::string> arguments,
                         std::vector<std::string> settings);
+
+// path as seen from the root: path itself when it begins with "/", else path
+// under directory (an absolute path), joined as they stand, without resolving
+// "." or "..", so that it names what path names from directory.
+std::string PathFromRoot(std::string_view path, std::string_view directory);
 
 // The directory of the running executable, from /proc/self/exe; empty when it
 // cannot be told.
