@@ -335,6 +335,50 @@ TEST_F(FaultTest, AReaderKilledWhileItCopiesLeavesNoPartialFile) {
     EXPECT_TRUE(EntriesOf(work).empty()) << Listing(EntriesOf(work));
 }
 
+// Whether the process pid has ended: gone, or a zombie not yet reaped.
+bool Ended(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)),
+                           std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    return close == std::string::npos || text.compare(close, 4, ") Z ") == 0;
+}
+
+// orblis killed outright while its reader copies: the reader ends with it and
+// leaves nothing of the copy, so a file the user puts under the copy's name
+// afterwards (with a second orblis, or by hand) stays theirs.
+TEST_F(FaultTest, TheReaderEndsWhenOrblisIsKilled) {
+    // 8 MiB at 1 MB/s: the copy would go on for seconds after orblis.
+    WriteFaultImage(image, 8u << 20);
+    auto session = StartOrblis(25, 80, {{"KELVAR_RATE", "1M"}});
+    ASSERT_TRUE(WaitForBrowsingScreen(*session)) << session->Dump();
+    MoveTo(*session, 4);
+    session->SendKeys("C");
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    std::vector<pid_t> readers;
+    while (readers.empty() && Clock::now() < deadline) {
+        if (ReaderWritesInto(session->Pid(), work))
+            readers = ChildrenNamed(session->Pid(), "kelvar");
+        if (readers.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(readers.size(), 1u) << "the copy was never seen under way";
+
+    ASSERT_EQ(::kill(session->Pid(), SIGKILL), 0);
+    const auto killed = Clock::now();
+    ASSERT_TRUE(session->WaitExit());
+    const std::string own = "the user's BIG.BIN, copied after orblis had gone\n";
+    WriteFile(work / "BIG.BIN", own);
+    while (!Ended(readers.front()) && Clock::now() < killed + std::chrono::seconds(30)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(Ended(readers.front())) << "the reader went on copying";
+    const double seconds = std::chrono::duration<double>(Clock::now() - killed).count();
+    std::cerr << "the reader ended " << seconds << " s after orblis\n";
+    EXPECT_LT(seconds, 5.0) << "the reader copied on as an orphan";
+    EXPECT_TRUE(ReadFile(work / "BIG.BIN") == own) << "the orphan replaced the user's file";
+    EXPECT_TRUE(HiddenIn(work).empty()) << Listing(EntriesOf(work));
+}
+
 TEST_F(FaultTest, AnImageThatVanishesWhileBrowsingNamesTheReaderFailure) {
     WriteFaultImage(image, 4096);
     auto session = StartOrblis();
