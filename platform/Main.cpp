@@ -146,8 +146,12 @@ int Browse(bool longNames) {
         return end.ExitStatus;
     } catch (const std::exception& e) {
         // PlatformError ("cannot ...: reason") and anything else alike: the
-        // terminal first, so that the line stays on the normal screen.
+        // terminal first, so that the line stays on the normal screen. The
+        // work files the run made go too, but the one the failure is about,
+        // which may not be the run's own any more.
         terminal.Stop(false);
+        const auto* about = dynamic_cast<const FileError*>(&e);
+        files.RemoveMadeFiles(about != nullptr ? about->Name : std::string());
         SayError(e.what());
         return ExitFailure;
     }

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "platform/PosixFiles.h"
@@ -235,6 +236,102 @@ TEST_F(PosixFilesTest, AJobFileThatDoesNotFitLeavesTheOneBefore) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()),
                             std::filesystem::directory_iterator()),
               1);
+}
+
+// What a failure of action is about, as the way out after it sees it: "NAME"
+// (the thing under that name, which stays), "the new file" (what stands under
+// the name is untouched), or "no error".
+std::string AboutOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const FileError& error) {
+        return error.Name;
+    } catch (const PlatformError&) {
+        return "the new file";
+    }
+    return "no error";
+}
+
+TEST_F(PosixFilesTest, AFailureTellsWhetherItIsAboutWhatStandsUnderTheName) {
+    std::filesystem::create_directory(dir_ / "orblis$.dat");
+    EXPECT_EQ(AboutOf([&] { files_.OpenDataFile("orblis$.dat"); }), "orblis$.dat");
+    EXPECT_EQ(AboutOf([&] { files_.AppendTextFile("orblis$.dat"); }), "orblis$.dat");
+    EXPECT_EQ(AboutOf([&] { files_.DeleteFile("orblis$.tmp"); }), "orblis$.tmp");
+    std::filesystem::create_directory(dir_ / "orblis$.tmp");
+    EXPECT_EQ(AboutOf([&] { files_.CreateTextFile("orblis$.tmp")->Close(); }), "orblis$.tmp");
+    std::filesystem::remove(dir_ / "orblis$.tmp");
+    std::string writeFailure;
+    ErrorWithTenBytes([&] {
+        writeFailure = AboutOf([&] {
+            auto file = files_.CreateTextFile("orblis$.tmp");
+            file->WriteLine(" 1   40960   2048  orblis$.dat");
+        });
+    });
+    EXPECT_EQ(writeFailure, "the new file");
+    EXPECT_EQ(AboutOf([&] { files_.DeleteFileIfPresent("orblis$.tmp"); }), "no error");
+}
+
+// After a failure the run removes what it made: the job file and the dump,
+// but not the one the failure was about, nor a list it appended to, nor a
+// file that took a name after the run had deleted its own there.
+TEST_F(PosixFilesTest, RemoveMadeFilesTakesOnlyTheRunsOwnFiles) {
+    WriteFile(dir_ / "kelvar.lst", "L1\r\n");
+    auto job = files_.CreateTextFile("orblis$.tmp");
+    job->WriteLine("J");
+    job->Close();
+    files_.OpenDataFile("orblis$.dat")->Close();
+    files_.OpenDataFile("dump.two")->Close();
+    auto list = files_.AppendTextFile("kelvar.lst");
+    list->WriteLine("L2");
+    list->Close();
+    files_.DeleteFile("dump.two");
+    WriteFile(dir_ / "dump.two", "someone else's");
+
+    files_.RemoveMadeFiles("orblis$.dat");
+    std::set<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
+        left.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, (std::set<std::string>{"dump.two", "kelvar.lst", "orblis$.dat"}));
+    EXPECT_EQ(ReadFile(dir_ / "kelvar.lst"), "L1\r\nL2\r\n");
+}
+
+// A kill in the middle of a job file's write (the file size limit's signal,
+// which ends the process as SIGKILL does) leaves no file of any name: the
+// new file has none until it is whole.
+TEST_F(PosixFilesTest, AKillWhileAJobFileIsWrittenLeavesNoFile) {
+    if (!orblis::testing::MakesUnnamedFiles(dir_.Path())) {
+        GTEST_SKIP() << "the file system of " << dir_.Path() << " makes no files of no name";
+    }
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        struct rlimit none {};
+        ::setrlimit(RLIMIT_FSIZE, &none);
+        auto file = files_.CreateTextFile("orblis$.tmp");
+        file->WriteLine(" 1   32808   4096  orblis$.dat");
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    EXPECT_TRUE(std::filesystem::is_empty(dir_.Path()));
+}
+
+// However many hidden names are taken when the job file is written (here the
+// thousand that a counter from 0 would try first, for this process), it
+// takes its name, and they stay as they were.
+TEST_F(PosixFilesTest, TakenHiddenNamesNeverBlockTheJobFile) {
+    for (int n = 0; n < 1000; ++n) {
+        WriteFile(dir_ / (".orblis-" + std::to_string(::getpid()) + "-" + std::to_string(n)), "");
+    }
+    auto file = files_.CreateTextFile("orblis$.tmp");
+    file->WriteLine("J");
+    file->Close();
+    EXPECT_EQ(ReadFile(dir_ / "orblis$.tmp"), "J\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()),
+                            std::filesystem::directory_iterator()),
+              1001);
 }
 
 namespace fs = std::filesystem;
