@@ -83,11 +83,13 @@ void PlaceDescriptor(int from, int target) {
     }
 }
 
-// The child's side of Spawn, between fork and exec: only calls that are safe
-// after a fork. All signals are blocked on entry. Never returns; when exec
-// fails, the error number goes to report.
+// The child's side of Spawn, between vfork and exec. The child runs in
+// ORBLIS's memory, on its stack below Spawn's frame, while ORBLIS waits: it
+// only makes system calls and changes nothing in memory but *execError. All
+// signals are blocked on entry. Never returns; when exec fails, the error
+// number goes to *execError.
 [[noreturn]] void RunChild(const ChildLaunch& launch, char* const* argv, char* const* envp,
-                           pid_t orblis, int report) {
+                           pid_t orblis, volatile int* execError) {
     if (launch.OwnGroup) ::setpgid(0, 0);
     if (launch.EndsWithOrblis) {
         // The signal is asked for from the kernel, which sends it however
@@ -105,10 +107,11 @@ void PlaceDescriptor(int from, int target) {
         if (wanted[target] >= 0) PlaceDescriptor(wanted[target], target);
     }
     if (launch.Progress >= 0) PlaceDescriptor(launch.Progress, ProgressDescriptor);
-    // ORBLIS's handlers must not run here (they would wake ORBLIS through
-    // its pipe), and an ignored signal stays ignored across exec: every
-    // handled signal, and those a child gets back at their default, go back
-    // to the default before the signals are let through.
+    // ORBLIS's handlers must not run here (they would write into its memory
+    // and wake it through its pipe), and an ignored signal stays ignored
+    // across exec: every handled signal, and those a child gets back at
+    // their default, go back to the default (in the child's own table of
+    // handlers) before the signals are let through.
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
     sigemptyset(&standard.sa_mask);
@@ -126,50 +129,37 @@ void PlaceDescriptor(int from, int target) {
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::execve(launch.Path.c_str(), argv, envp);
-    const int error = errno;
-    [[maybe_unused]] const ssize_t n = ::write(report, &error, sizeof error);
+    *execError = errno;
     ::_exit(127);
 }
 
 // Starts launch and returns its process id once it runs its program; throws
 // PlatformError "cannot run NAME: reason" when it cannot be started. The
-// child is made with fork rather than posix_spawn so that it can ask, before
+// child is made with vfork rather than posix_spawn so that it can ask, before
 // it runs the program, to end with ORBLIS (EndsWithOrblis), which only the
-// process itself can ask.
+// process itself can ask; vfork rather than fork, so that ORBLIS's memory is
+// neither copied nor left to fault page by page afterwards. ORBLIS is
+// suspended until the child has run its program or given up.
 pid_t Spawn(ChildLaunch launch) {
     std::vector<std::string> environment = ChildEnvironment(launch.Settings);
     std::vector<char*> argv = Pointers(launch.Arguments);
     std::vector<char*> envp = Pointers(environment);
-    // The child writes why its exec failed here; the pipe is closed on exec,
-    // so its end tells that the program runs.
-    int reportEnds[2];
-    if (::pipe2(reportEnds, O_CLOEXEC) != 0) {
-        throw PlatformError(FileErrorText("run", launch.Name, errno));
-    }
-    UniqueFd reportRead(reportEnds[0]);
-    UniqueFd reportWrite(reportEnds[1]);
+    volatile int execError = 0;
 
     sigset_t all;
     sigset_t before;
     sigfillset(&all);
     ::sigprocmask(SIG_SETMASK, &all, &before);
     const pid_t orblis = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid == 0) RunChild(launch, argv.data(), envp.data(), orblis, reportWrite.Get());
+    const pid_t pid = ::vfork();
+    if (pid == 0) RunChild(launch, argv.data(), envp.data(), orblis, &execError);
     const int forkError = errno;
     ::sigprocmask(SIG_SETMASK, &before, nullptr);
     if (pid < 0) throw PlatformError(FileErrorText("run", launch.Name, forkError));
-
-    reportWrite.Reset();
-    int error = 0;
-    ssize_t n;
-    do {
-        n = ::read(reportRead.Get(), &error, sizeof error);
-    } while (n < 0 && errno == EINTR);
-    if (n != sizeof error) return pid;
+    if (execError == 0) return pid;
     while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
-    throw PlatformError(FileErrorText("run", launch.Name, error));
+    throw PlatformError(FileErrorText("run", launch.Name, execError));
 }
 
 // Waits for pid to end and returns its wait status. A signal that ORBLIS
