@@ -319,10 +319,10 @@ TEST_F(PosixFilesTest, AKillWhileAJobFileIsWrittenLeavesNoFile) {
 }
 
 // However many hidden names are taken when the job file is written (here the
-// thousand that a counter from 0 would try first, for this process), it
+// two thousand that a counter from 0 would try first, for this process), it
 // takes its name, and they stay as they were.
 TEST_F(PosixFilesTest, TakenHiddenNamesNeverBlockTheJobFile) {
-    for (int n = 0; n < 1000; ++n) {
+    for (int n = 0; n < 2000; ++n) {
         WriteFile(dir_ / (".orblis-" + std::to_string(::getpid()) + "-" + std::to_string(n)), "");
     }
     auto file = files_.CreateTextFile("orblis$.tmp");
@@ -331,7 +331,7 @@ TEST_F(PosixFilesTest, TakenHiddenNamesNeverBlockTheJobFile) {
     EXPECT_EQ(ReadFile(dir_ / "orblis$.tmp"), "J\r\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()),
                             std::filesystem::directory_iterator()),
-              1001);
+              2001);
 }
 
 namespace fs = std::filesystem;
