@@ -27,6 +27,29 @@ bool IsOneOf(const Bytes& key, const std::array<std::string_view, 4>& answers) {
     return false;
 }
 
+// Whether the quit sequence takes a missing work file for a failure.
+enum class MissingWorkFile { Fails, PassedOver };
+
+[[noreturn]] void EndRun(Program& program, std::string_view exitReason, MissingWorkFile missing) {
+    program.Ending = true;
+    Console& screen = program.Screen;
+    screen.SetColour(TextColour);
+    screen.ClearWindow();
+    screen.LineEnd();
+    if (missing == MissingWorkFile::Fails) {
+        program.Disk.DeleteFile(JobFileName);
+        program.Disk.DeleteFile(DumpFileName);
+    } else {
+        program.Disk.DeleteFileIfPresent(JobFileName);
+        program.Disk.DeleteFileIfPresent(DumpFileName);
+    }
+    screen.MoveCursor(1, 1);
+    screen.WriteLine(Title);
+    screen.WriteText(exitReason);
+    screen.WriteLine(EndedText);
+    throw ProgramEnd{0};
+}
+
 }  // namespace
 
 void QuitNow(Program& program) { QuitSequence(program, ""); }
@@ -47,21 +70,10 @@ void ConfirmQuit(Program& program) {
     }
 }
 
-void ForcedStop(Program& program) { QuitSequence(program, ForcedReason); }
+void ForcedStop(Program& program) { EndRun(program, ForcedReason, MissingWorkFile::PassedOver); }
 
 void QuitSequence(Program& program, std::string_view exitReason) {
-    program.Ending = true;
-    Console& screen = program.Screen;
-    screen.SetColour(TextColour);
-    screen.ClearWindow();
-    screen.LineEnd();
-    program.Disk.DeleteFile(JobFileName);
-    program.Disk.DeleteFile(DumpFileName);
-    screen.MoveCursor(1, 1);
-    screen.WriteLine(Title);
-    screen.WriteText(exitReason);
-    screen.WriteLine(EndedText);
-    throw ProgramEnd{0};
+    EndRun(program, exitReason, MissingWorkFile::Fails);
 }
 
 }  // namespace orblis

@@ -56,6 +56,8 @@ public:
     virtual std::unique_ptr<TextFile> AppendTextFile(const std::string& name) = 0;
     // Deletes name; a missing file is an error.
     virtual void DeleteFile(const std::string& name) = 0;
+    // Deletes name when it is there; a missing file is none.
+    virtual void DeleteFileIfPresent(const std::string& name) = 0;
 };
 
 // What a command line left behind.

@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -46,6 +46,10 @@ struct ChildLaunch {
     int Error = -1;
     int Progress = -1;      // the descriptor for the progress channel's; -1: none
     bool OwnGroup = false;  // in a process group of its own rather than ORBLIS's
+    // Ends when ORBLIS does (SIGTERM, the forced stop's signal): set for the
+    // reader, which must never go on writing into a directory that ORBLIS has
+    // left and another run may use by then.
+    bool EndsWithOrblis = false;
 };
 
 std::vector<std::string> ChildEnvironment(const std::vector<std::string>& settings) {
@@ -70,43 +74,92 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
     return pointers;
 }
 
-pid_t Spawn(ChildLaunch launch) {
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
+// In the child: from is to be the descriptor target, open across exec.
+void PlaceDescriptor(int from, int target) {
+    if (from == target) {
+        ::fcntl(target, F_SETFD, 0);
+    } else {
+        ::dup2(from, target);
+    }
+}
+
+// The child's side of Spawn, between vfork and exec. The child runs in
+// ORBLIS's memory, on its stack below Spawn's frame, while ORBLIS waits: it
+// only makes system calls and changes nothing in memory but *execError. All
+// signals are blocked on entry. Never returns; when exec fails, the error
+// number goes to *execError.
+[[noreturn]] void RunChild(const ChildLaunch& launch, char* const* argv, char* const* envp,
+                           pid_t orblis, volatile int* execError) {
+    if (launch.OwnGroup) ::setpgid(0, 0);
+    if (launch.EndsWithOrblis) {
+        // The signal is asked for from the kernel, which sends it however
+        // ORBLIS ends, SIGKILL included. ORBLIS may have ended before the
+        // request took hold: the child then has another parent already, and
+        // ends before it runs anything.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != orblis) ::_exit(127);
+    }
     // The descriptors are close-on-exec; their copies on 0, 1 and 2 are not.
+    // The sources all lie above 2 (ORBLIS holds 0, 1 and 2), so no copy
+    // covers a source still to be copied; the progress channel's comes last.
     const int wanted[3] = {launch.Input, launch.Output, launch.Error};
     for (int target = 0; target < 3; ++target) {
-        if (wanted[target] >= 0) posix_spawn_file_actions_adddup2(&actions, wanted[target], target);
+        if (wanted[target] >= 0) PlaceDescriptor(wanted[target], target);
     }
-    if (launch.Progress >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, launch.Progress, ProgressDescriptor);
+    if (launch.Progress >= 0) PlaceDescriptor(launch.Progress, ProgressDescriptor);
+    // ORBLIS's handlers must not run here (they would write into its memory
+    // and wake it through its pipe), and an ignored signal stays ignored
+    // across exec: every handled signal, and those a child gets back at
+    // their default, go back to the default (in the child's own table of
+    // handlers) before the signals are let through.
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    for (int signal = 1; signal < NSIG; ++signal) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) != 0) continue;
+        const bool handled = (current.sa_flags & SA_SIGINFO) != 0
+                                 ? current.sa_sigaction != nullptr
+                                 : current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN;
+        bool toDefault = handled;
+        for (int listed : ChildDefaultSignals) toDefault = toDefault || listed == signal;
+        if (toDefault) ::sigaction(signal, &standard, nullptr);
     }
-    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
-    if (launch.OwnGroup) {
-        flags |= POSIX_SPAWN_SETPGROUP;
-        posix_spawnattr_setpgroup(&attributes, 0);
-    }
-    posix_spawnattr_setflags(&attributes, flags);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int signal : ChildDefaultSignals) sigaddset(&defaults, signal);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
     sigset_t none;
     sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(launch.Path.c_str(), argv, envp);
+    *execError = errno;
+    ::_exit(127);
+}
 
+// Starts launch and returns its process id once it runs its program; throws
+// PlatformError "cannot run NAME: reason" when it cannot be started. The
+// child is made with vfork rather than posix_spawn so that it can ask, before
+// it runs the program, to end with ORBLIS (EndsWithOrblis), which only the
+// process itself can ask; vfork rather than fork, so that ORBLIS's memory is
+// neither copied nor left to fault page by page afterwards. ORBLIS is
+// suspended until the child has run its program or given up.
+pid_t Spawn(ChildLaunch launch) {
     std::vector<std::string> environment = ChildEnvironment(launch.Settings);
     std::vector<char*> argv = Pointers(launch.Arguments);
     std::vector<char*> envp = Pointers(environment);
-    pid_t pid = -1;
-    const int error =
-        posix_spawn(&pid, launch.Path.c_str(), &actions, &attributes, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (error != 0) throw PlatformError(FileErrorText("run", launch.Name, error));
-    return pid;
+    volatile int execError = 0;
+
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    ::sigprocmask(SIG_SETMASK, &all, &before);
+    const pid_t orblis = ::getpid();
+    const pid_t pid = ::vfork();
+    if (pid == 0) RunChild(launch, argv.data(), envp.data(), orblis, &execError);
+    const int forkError = errno;
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (pid < 0) throw PlatformError(FileErrorText("run", launch.Name, forkError));
+    if (execError == 0) return pid;
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    throw PlatformError(FileErrorText("run", launch.Name, execError));
 }
 
 // Waits for pid to end and returns its wait status. A signal that ORBLIS
@@ -233,7 +286,29 @@ std::string ChooseShell() {
     return shell;
 }
 
+// KELVAR_DISC for the shell: a relative path names the disc from the
+// directory of the run, which the user may leave in the shell ("kelvar
+// kelvar.lst" from elsewhere would then find no disc), so the shell gets it
+// from the root. Nothing to set when KELVAR_DISC is unset, empty or absolute,
+// or when the directory of the run cannot be told.
+std::optional<std::string> ShellDiscSetting() {
+    const char* disc = std::getenv("KELVAR_DISC");
+    if (disc == nullptr || *disc == '\0' || *disc == '/') return std::nullopt;
+    char* here = ::getcwd(nullptr, 0);
+    if (here == nullptr) return std::nullopt;
+    const std::string setting = "KELVAR_DISC=" + PathFromRoot(disc, here);
+    std::free(here);
+    return setting;
+}
+
 }  // namespace
+
+std::string PathFromRoot(std::string_view path, std::string_view directory) {
+    if (path.starts_with('/')) return std::string(path);
+    std::string joined(directory);
+    if (!joined.ends_with('/')) joined += '/';
+    return joined.append(path);
+}
 
 std::string ExecutableDirectory() {
     char path[4096];
@@ -263,6 +338,7 @@ CommandResult ChildProcesses::Run(std::string_view commandLine, ProgressDisplay*
     launch.Arguments.push_back(*path);
     launch.Arguments.insert(launch.Arguments.end(), line->Arguments.begin(), line->Arguments.end());
     launch.OwnGroup = true;
+    launch.EndsWithOrblis = true;
 
     posix::UniqueFd input = OpenOrFail("/dev/null", O_RDONLY, "open");
     posix::UniqueFd output;
@@ -287,6 +363,7 @@ ChildOutcome RunQuietly(const std::string& path, std::vector<std::string> argume
     launch.Name = path;
     launch.Arguments = std::move(arguments);
     launch.Settings = std::move(settings);
+    launch.EndsWithOrblis = true;
     posix::UniqueFd input = OpenOrFail("/dev/null", O_RDONLY, "open");
     posix::UniqueFd output = OpenOrFail("/dev/null", O_WRONLY, "open");
     return RunToEnd(std::move(launch), std::move(input), std::move(output));
@@ -318,6 +395,7 @@ Bytes ChildProcesses::RunInteractive() {
         launch.Name = shell;
         launch.Arguments = startup->Arguments();
         launch.Settings = startup->Settings();
+        if (std::optional<std::string> disc = ShellDiscSetting()) launch.Settings.push_back(*disc);
         pid_t pid = -1;
         try {
             pid = Spawn(std::move(launch));

@@ -10,14 +10,20 @@
 // while it runs. With a progress display it also gets the progress channel
 // (ProgressChannel.h). The wait (ChildWait) follows resizes, shows the
 // reports, and on a forced stop ends the program and then itself; the stop
-// stays marked for the program to end the run.
+// stays marked for the program to end the run. The program ends with ORBLIS:
+// if ORBLIS ends first, killed outright included, the kernel sends it SIGTERM
+// (a parent-death signal the child asks for before it runs the program), so
+// no reader goes on copying into a directory that another run may use by
+// then.
 //
 // RunInteractive gives the terminal back (Terminal::Suspend), shows the model's
 // rows above the cursor as text, runs the shell in the foreground with the
 // terminal's signal keys ignored by ORBLIS, then takes the terminal back
-// (Terminal::Resume), which redraws it whole.
+// (Terminal::Resume), which redraws it whole. The shell gets KELVAR_DISC as a
+// path from the root, so that the disc stays named wherever the user goes.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/Platform.h"
@@ -53,11 +59,17 @@ struct ChildOutcome {
 // ("NAME=value" over this process's environment) in ORBLIS's own process
 // group, with the null device as its standard input and output, reads its
 // standard error to the end and waits for it: the way Run runs a command
-// line, for a program run before the terminal is taken. Throws PlatformError
+// line, for a program run before the terminal is taken; it too ends with
+// ORBLIS. Throws PlatformError
 // "cannot run PATH: reason" when it cannot be started and "cannot wait for
 // PATH: reason" when its end cannot be learnt.
 ChildOutcome RunQuietly(const std::string& path, std::vector<std::string> arguments,
                         std::vector<std::string> settings);
+
+// path as seen from the root: path itself when it begins with "/", else path
+// under directory (an absolute path), joined as they stand, without resolving
+// "." or "..", so that it names what path names from directory.
+std::string PathFromRoot(std::string_view path, std::string_view directory);
 
 // The directory of the running executable, from /proc/self/exe; empty when it
 // cannot be told.

@@ -156,8 +156,12 @@ int Browse(bool longNames) {
         return end.ExitStatus;
     } catch (const std::exception& e) {
         // PlatformError ("cannot ...: reason") and anything else alike: the
-        // terminal first, so that the line stays on the normal screen.
+        // terminal first, so that the line stays on the normal screen. The
+        // work files the run made go too, but the one the failure is about,
+        // which may not be the run's own any more.
         terminal.Stop(false);
+        const auto* about = dynamic_cast<const FileError*>(&e);
+        files.RemoveMadeFiles(about != nullptr ? about->Name : std::string());
         SayError(e.what());
         return ExitFailure;
     }
@@ -206,8 +210,15 @@ int Main(int argc, char** argv) {
         }
         setenv("KELVAR_DISC", image->c_str(), 1);
     }
-    if (!LockWorkingDirectory()) {
+    const DirectoryLockOutcome lock = LockWorkingDirectory();
+    if (lock.Result == DirectoryLockOutcome::Kind::Busy) {
         SayError("another orblis is running in this directory");
+        return ExitBusy;
+    }
+    if (lock.Result == DirectoryLockOutcome::Kind::Impossible) {
+        // Without the lock another run could delete the work files under
+        // this one: no run rather than one that may lose them.
+        SayError("cannot lock the working directory: " + lock.Reason);
         return ExitBusy;
     }
     if (!isatty(STDIN_FILENO)) {

@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "posix/UniqueFd.h"
@@ -16,12 +19,38 @@ namespace {
 
 constexpr char EndOfText = 0x1A;
 constexpr off_t EndOfTextSearch = 128;  // how far from the end the byte counts
-// The hidden names a job file is written under before it takes its own:
-// ".orblis-PID-N" beside it.
+// The hidden names a job file takes on its way to its own: ".orblis-PID-N"
+// beside it, N random.
 constexpr char TemporaryPrefix[] = ".orblis-";
 
+// A failure about what stands under name.
 [[noreturn]] void Fail(std::string_view what, const std::string& name, int error = errno) {
+    throw FileError(FileErrorText(what, name, error), name);
+}
+
+// A failure of the new file that is to take name, which goes with it: what
+// stands under name is not touched.
+[[noreturn]] void FailNew(std::string_view what, const std::string& name, int error = errno) {
     throw PlatformError(FileErrorText(what, name, error));
+}
+
+// A hidden name in directory ("" or a path ending in "/") that nobody can
+// tell in advance, so that no name planted before the run can be the one.
+std::string FreshHiddenName(const std::string& directory) {
+    static std::random_device device;
+    const uint64_t value = (uint64_t(device()) << 32) | device();
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(value));
+    return directory + TemporaryPrefix + std::to_string(::getpid()) + "-" + digits;
+}
+
+// Links the file of no name open on fd under name; never replaces a file of
+// that name (EEXIST). Returns 0 or the error number.
+int LinkUnnamed(int fd, const std::string& name) {
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    if (::linkat(AT_FDCWD, path, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    return errno;
 }
 
 // What a file of mode is, for a refusal.
@@ -47,7 +76,7 @@ std::optional<std::string> WhyNotOwnFile(const struct stat& status) {
 // Opens the work file name with flags (O_CREAT among them), never following a
 // symbolic link nor waiting on a FIFO or a device, and only when it is a file
 // of its own (WhyNotOwnFile). A file found otherwise is refused with
-// PlatformError "cannot <use> NAME: <what it is>, not a regular file", and is
+// FileError "cannot <use> NAME: <what it is>, not a regular file", and is
 // left as it was; any other failure is "cannot open NAME: <reason>".
 posix::UniqueFd OpenWorkFile(const std::string& name, int flags, std::string_view use) {
     posix::UniqueFd fd(
@@ -58,14 +87,14 @@ posix::UniqueFd OpenWorkFile(const std::string& name, int flags, std::string_vie
         // A link, a directory or a socket under the name: say what it is.
         if (::lstat(name.c_str(), &status) == 0) {
             if (const auto why = WhyNotOwnFile(status)) {
-                throw PlatformError("cannot " + std::string(use) + " " + name + ": " + *why);
+                throw FileError("cannot " + std::string(use) + " " + name + ": " + *why, name);
             }
         }
         Fail("open", name, error);
     }
     if (::fstat(fd.Get(), &status) != 0) Fail("open", name);
     if (const auto why = WhyNotOwnFile(status)) {
-        throw PlatformError("cannot " + std::string(use) + " " + name + ": " + *why);
+        throw FileError("cannot " + std::string(use) + " " + name + ": " + *why, name);
     }
     return fd;
 }
@@ -112,14 +141,24 @@ private:
 
 class PosixTextFile : public TextFile {
 public:
-    // Lines written to fd at end on; with temporary given, fd is the new file
-    // of that name, which takes name when it is closed.
-    PosixTextFile(posix::UniqueFd fd, std::string name, off_t end, std::string temporary = {})
-        : fd_(std::move(fd)), name_(std::move(name)), end_(end), temporary_(std::move(temporary)) {}
-    // A new file that did not take its name is removed.
+    // How the file open on fd stands to name: the file itself (appended to),
+    // a new file of no name, or a new file of a hidden name; a new file takes
+    // name when it is closed, and is then added to made.
+    enum class Form { Itself, Unnamed, Hidden };
+
+    PosixTextFile(posix::UniqueFd fd, std::string name, off_t end, Form form = Form::Itself,
+                  std::string hidden = {}, std::set<std::string>* made = nullptr)
+        : fd_(std::move(fd)),
+          name_(std::move(name)),
+          end_(end),
+          form_(form),
+          hidden_(std::move(hidden)),
+          made_(made) {}
+    // A new file that did not take its name is removed (one of no name goes
+    // with its descriptor).
     ~PosixTextFile() override {
         fd_.Reset();
-        if (!temporary_.empty()) ::unlink(temporary_.c_str());
+        if (form_ == Form::Hidden) ::unlink(hidden_.c_str());
     }
 
     void WriteLine(std::string_view bytes) override {
@@ -142,25 +181,52 @@ public:
                 const int ignored = ::ftruncate(fd_.Get(), end_);
                 (void)ignored;
             }
-            Fail("write", name_, error);
+            if (form_ == Form::Itself) Fail("write", name_, error);
+            FailNew("write", name_, error);
         }
         end_ += static_cast<off_t>(line.size());
     }
 
     void Close() override {
-        CloseOrFail(fd_, name_);
-        if (temporary_.empty()) return;
+        if (form_ == Form::Itself) {
+            CloseOrFail(fd_, name_);
+            return;
+        }
+        if (form_ == Form::Unnamed) {
+            // The file gets a hidden name of its own first: a link never
+            // replaces, and the rename below does, without writing through.
+            for (;;) {
+                std::string hidden = FreshHiddenName(directory());
+                const int error = LinkUnnamed(fd_.Get(), hidden);
+                if (error == 0) {
+                    hidden_ = std::move(hidden);
+                    form_ = Form::Hidden;
+                    break;
+                }
+                if (error != EEXIST) FailNew("create", name_, error);
+            }
+        }
+        if (fd_.Close() != 0) FailNew("close", name_);
         // Whatever stood under the name (a file, a link, a FIFO) is replaced
         // as such, never written through.
-        if (::rename(temporary_.c_str(), name_.c_str()) != 0) Fail("create", name_);
-        temporary_.clear();
+        if (::rename(hidden_.c_str(), name_.c_str()) != 0) Fail("create", name_);
+        form_ = Form::Itself;
+        if (made_ != nullptr) made_->insert(name_);
     }
 
 private:
+    // The directory of name_, "" or a path ending in "/".
+    std::string directory() const {
+        const size_t slash = name_.rfind('/');
+        return slash == std::string::npos ? "" : name_.substr(0, slash + 1);
+    }
+
     posix::UniqueFd fd_;
     std::string name_;
-    off_t end_;              // where the next line goes
-    std::string temporary_;  // the new file's name until it takes name_
+    off_t end_;  // where the next line goes
+    Form form_;
+    std::string hidden_;  // the new file's name until it takes name_
+    std::set<std::string>* made_;
 };
 
 // Where appended lines start in the file open on fd: at the first 0x1A among
@@ -191,23 +257,35 @@ std::unique_ptr<DataFile> PosixFiles::OpenDataFile(const std::string& name) {
     // Read-only with O_CREAT: a missing file is made empty, and an existing
     // file that is not writable can still be read.
     posix::UniqueFd fd = OpenWorkFile(name, O_RDONLY | O_CREAT, "read");
+    made_.insert(name);
     return std::make_unique<PosixDataFile>(std::move(fd), name);
 }
 
 std::unique_ptr<TextFile> PosixFiles::CreateTextFile(const std::string& name) {
+    using Form = PosixTextFile::Form;
     const size_t slash = name.rfind('/');
     const std::string directory = slash == std::string::npos ? "" : name.substr(0, slash + 1);
-    static unsigned counter = 0;
-    for (int attempt = 0;; ++attempt) {
-        std::string temporary = directory + TemporaryPrefix + std::to_string(::getpid()) + "-" +
-                                std::to_string(counter++);
-        posix::UniqueFd fd(
-            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666));
+    // A file of no name can be linked only through /proc (or with a
+    // privilege); without either, or where the file system makes no such
+    // files, the new file has its hidden name from the start.
+    static const bool procMounted = ::access("/proc/self/fd", X_OK) == 0;
+    if (procMounted) {
+        const std::string where = directory.empty() ? "." : directory;
+        posix::UniqueFd fd(::open(where.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
         if (fd.Valid()) {
-            return std::make_unique<PosixTextFile>(std::move(fd), name, 0, std::move(temporary));
+            return std::make_unique<PosixTextFile>(std::move(fd), name, 0, Form::Unnamed,
+                                                   std::string(), &made_);
         }
-        // A name left by an earlier process of the same id is passed over.
-        if (errno != EEXIST || attempt > 1000) Fail("create", name);
+    }
+    for (;;) {
+        std::string hidden = FreshHiddenName(directory);
+        posix::UniqueFd fd(
+            ::open(hidden.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666));
+        if (fd.Valid()) {
+            return std::make_unique<PosixTextFile>(std::move(fd), name, 0, Form::Hidden,
+                                                   std::move(hidden), &made_);
+        }
+        if (errno != EEXIST) FailNew("create", name);
     }
 }
 
@@ -219,6 +297,19 @@ std::unique_ptr<TextFile> PosixFiles::AppendTextFile(const std::string& name) {
 
 void PosixFiles::DeleteFile(const std::string& name) {
     if (::unlink(name.c_str()) != 0) Fail("delete", name);
+    made_.erase(name);
+}
+
+void PosixFiles::DeleteFileIfPresent(const std::string& name) {
+    if (::unlink(name.c_str()) != 0 && errno != ENOENT) Fail("delete", name);
+    made_.erase(name);
+}
+
+void PosixFiles::RemoveMadeFiles(const std::string& keep) {
+    for (const std::string& name : made_) {
+        if (name != keep) ::unlink(name.c_str());
+    }
+    made_.clear();
 }
 
 }  // namespace orblis::platform

@@ -148,6 +148,31 @@ TEST_F(QuitTest, APendingForcedStopDoesNotInterruptTheQuitSequence) {
     ExpectBanner(t, "終了しました。");
 }
 
+// A forced stop may come before the first job has made the work files, or
+// while the reader writes the first dump: what is not there is passed over,
+// and the forced stop ends with its own screen all the same.
+TEST_F(QuitTest, AForcedStopPassesOverAWorkFileThatIsNotThere) {
+    struct Case {
+        std::vector<std::string> Missing;
+        std::vector<std::string> Deleted;
+    } cases[] = {
+        {{"orblis$.dat"}, {"delete orblis$.tmp"}},
+        {{"orblis$.tmp", "orblis$.dat"}, {}},
+    };
+    for (const Case& c : cases) {
+        TestProgram fresh;
+        fresh.Load(MakeDirectory(5));
+        for (const std::string& name : c.Missing) fresh.Files.Remove(name);
+        fresh.Files.ClearLog();
+        fresh.Keys.RaiseForcedStop();
+        EXPECT_EQ(EndStatus([&] { CheckForcedStop(fresh.P); }), 0);
+        EXPECT_EQ(RowText(fresh.P.Screen, 1), "ORBLIS Ver1.00");
+        EXPECT_EQ(RowText(fresh.P.Screen, 2), "強制終了しました。");
+        EXPECT_EQ(fresh.Files.Log(), c.Deleted);
+        EXPECT_FALSE(fresh.Files.Exists("orblis$.tmp"));
+    }
+}
+
 TEST_F(QuitTest, AWorkFileDeletedInTheShellEndsWithThePlatformError) {
     t.Reader.OnInteractive = [&] { t.Files.Remove("orblis$.tmp"); };
     HandleKey(t.P, "\0="s);

@@ -1,6 +1,7 @@
 #include "tests/e2e/FaultChecks.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/fixtures/TempDir.h"
 
@@ -41,6 +42,14 @@ std::string Printable(const std::string& bytes) {
 }
 
 }  // namespace
+
+std::optional<std::string> Installed(const std::string& name) {
+    for (const char* dir : {"/usr/bin", "/bin", "/usr/sbin", "/sbin"}) {
+        const std::string path = std::string(dir) + "/" + name;
+        if (::access(path.c_str(), X_OK) == 0) return path;
+    }
+    return std::nullopt;
+}
 
 TreeSnapshot Snapshot(const fs::path& root, const fs::path& skip) {
     TreeSnapshot snapshot;

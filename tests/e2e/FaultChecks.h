@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ namespace orblis::testing {
 inline constexpr const char* JobFile = "orblis$.tmp";
 inline constexpr const char* DumpFile = "orblis$.dat";
 inline constexpr const char* ListFile = "kelvar.lst";
+
+// A program of this machine (in /usr/bin, /bin, /usr/sbin or /sbin), or
+// nothing when it is not installed.
+std::optional<std::string> Installed(const std::string& name);
 
 // Every entry under root except those under skip, by path relative to root:
 // "dir" for a directory, the size and the content for a small regular file

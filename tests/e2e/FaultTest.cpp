@@ -75,15 +75,6 @@ private:
     std::string error_;
 };
 
-// A program of this machine, or nothing when it is not installed.
-std::optional<std::string> Installed(const std::string& name) {
-    for (const char* dir : {"/usr/bin", "/bin", "/usr/sbin", "/sbin"}) {
-        const std::string path = std::string(dir) + "/" + name;
-        if (::access(path.c_str(), X_OK) == 0) return path;
-    }
-    return std::nullopt;
-}
-
 // The process ids of the children of parent whose command name is name.
 std::vector<pid_t> ChildrenNamed(pid_t parent, const std::string& name) {
     std::vector<pid_t> found;
@@ -276,11 +267,9 @@ TEST_F(FaultTest, AMissingReaderEndsTheRunWithAClearLine) {
             EXPECT_TRUE(fs::is_empty(work)) << Listing(EntriesOf(work));
         } else {
             EXPECT_TRUE(ScreenRowsAre(*session, {line, ""}));
-            // A platform error ends the run at once: the job file written for
-            // the reader stays.
-            EXPECT_EQ(EntriesOf(work), (std::map<std::string, std::string>{
-                                           {JobFile, " 1   32808   4096  orblis$.dat\r\n"}}));
-            fs::remove(work / JobFile);
+            // A platform error ends the run at once, and takes the job file
+            // written for the reader with it.
+            EXPECT_TRUE(fs::is_empty(work)) << Listing(EntriesOf(work));
         }
     }
 }
@@ -342,6 +331,145 @@ TEST_F(FaultTest, AReaderKilledWhileItCopiesLeavesNoPartialFile) {
     session->SendKeys("q");
     EXPECT_TRUE(EndedWithBanner(*session, "終了しました。"));
     EXPECT_TRUE(EntriesOf(work).empty()) << Listing(EntriesOf(work));
+}
+
+// Whether the process pid has ended: gone, or a zombie not yet reaped.
+bool Ended(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)),
+                           std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    return close == std::string::npos || text.compare(close, 4, ") Z ") == 0;
+}
+
+// orblis killed outright while its reader copies: the reader ends with it and
+// leaves nothing of the copy, so a file the user puts under the copy's name
+// afterwards (with a second orblis, or by hand) stays theirs.
+TEST_F(FaultTest, TheReaderEndsWhenOrblisIsKilled) {
+    // 8 MiB at 1 MB/s: the copy would go on for seconds after orblis.
+    WriteFaultImage(image, 8u << 20);
+    auto session = StartOrblis(25, 80, {{"KELVAR_RATE", "1M"}});
+    ASSERT_TRUE(WaitForBrowsingScreen(*session)) << session->Dump();
+    MoveTo(*session, 4);
+    session->SendKeys("C");
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    std::vector<pid_t> readers;
+    while (readers.empty() && Clock::now() < deadline) {
+        if (ReaderWritesInto(session->Pid(), work))
+            readers = ChildrenNamed(session->Pid(), "kelvar");
+        if (readers.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(readers.size(), 1u) << "the copy was never seen under way";
+
+    ASSERT_EQ(::kill(session->Pid(), SIGKILL), 0);
+    const auto killed = Clock::now();
+    ASSERT_TRUE(session->WaitExit());
+    const std::string own = "the user's BIG.BIN, copied after orblis had gone\n";
+    WriteFile(work / "BIG.BIN", own);
+    while (!Ended(readers.front()) && Clock::now() < killed + std::chrono::seconds(30)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(Ended(readers.front())) << "the reader went on copying";
+    const double seconds = std::chrono::duration<double>(Clock::now() - killed).count();
+    std::cerr << "the reader ended " << seconds << " s after orblis\n";
+    EXPECT_LT(seconds, 5.0) << "the reader copied on as an orphan";
+    EXPECT_TRUE(ReadFile(work / "BIG.BIN") == own) << "the orphan replaced the user's file";
+    EXPECT_TRUE(HiddenIn(work).empty()) << Listing(EntriesOf(work));
+}
+
+// A forced stop while the first directory is still being read, from a drive
+// that spins up (200 bytes a second): the forced stop's own screen, status 0,
+// and no work file left, though the dump was never written.
+TEST_F(FaultTest, AForcedStopDuringTheFirstReadEndsWithTheForcedStopScreen) {
+    struct Stop {
+        const char* Name;
+        std::function<void(ScreenSession&)> Act;
+    } stops[] = {
+        {"Ctrl+\\", [](ScreenSession& s) { s.SendKeys(keys::Ctrl('\\')); }},
+        {"SIGTERM", [](ScreenSession& s) { ::kill(s.Pid(), SIGTERM); }},
+        {"SIGHUP", [](ScreenSession& s) { ::kill(s.Pid(), SIGHUP); }},
+    };
+    WriteFaultImage(image, 4096);
+    for (const Stop& stop : stops) {
+        SCOPED_TRACE(stop.Name);
+        auto session = StartOrblis(25, 80, {{"KELVAR_RATE", "200"}});
+        // The terminal is taken, and the reader of the first dump runs.
+        ASSERT_TRUE(session->WaitFor([](const ScreenSession& s) {
+            return s.AlternateScreen() && !ChildrenNamed(s.Pid(), "kelvar").empty();
+        })) << session->Dump();
+        ASSERT_TRUE(fs::exists(work / JobFile));
+        ASSERT_FALSE(fs::exists(work / DumpFile));
+        stop.Act(*session);
+        EXPECT_EQ(session->WaitExit(), 0) << session->Dump();
+        EXPECT_FALSE(session->AlternateScreen());
+        EXPECT_TRUE(ScreenRowsAre(*session, {"ORBLIS Ver1.00", "強制終了しました。", ""}));
+        EXPECT_TRUE(fs::is_empty(work)) << Listing(EntriesOf(work));
+    }
+}
+
+// A run that ends on a full disk ends with the platform's line, and takes its
+// work files with it: the list file it was appending to stays (cut back to
+// whole lines), and so does what the disk holds besides.
+TEST_F(FaultTest, AFullDiskThatEndsTheRunLeavesNoWorkFile) {
+    struct Ending {
+        const char* Name;
+        int Row;           // the page row whose key is pressed
+        std::string Keys;  // what ends the run
+        std::string Line;
+        std::vector<std::string> Left;
+    } endings[] = {
+        {"O onto a full disk",
+         4,
+         "O",
+         "orblis: cannot write kelvar.lst: No space left on device",
+         {"filler", ListFile}},
+        {"Return onto a full disk",
+         3,
+         std::string(keys::Enter),
+         "orblis: cannot write orblis$.tmp: No space left on device",
+         {"filler"}},
+    };
+    WriteFaultImage(image, 4096);
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.Name);
+        SmallDisk small(work, 256 * 1024);
+        if (!small.Mounted()) GTEST_SKIP() << "no tmpfs for the full disk: " << small.Error();
+        auto session = StartOrblis();
+        ASSERT_TRUE(WaitForBrowsingScreen(*session)) << session->Dump();
+        {
+            // Everything that is left of the disk.
+            std::ofstream filler(work / "filler", std::ios::binary);
+            const std::string block(4096, 'f');
+            while (filler.write(block.data(), std::streamsize(block.size())) && filler.flush()) {
+            }
+        }
+        MoveTo(*session, ending.Row);
+        session->SendKeys(ending.Keys);
+        EXPECT_EQ(session->WaitExit(), 1) << session->Dump();
+        EXPECT_FALSE(session->AlternateScreen());
+        EXPECT_TRUE(ScreenRowsAre(*session, {ending.Line, ""}));
+        std::vector<std::string> left;
+        for (const auto& [name, content] : EntriesOf(work)) left.push_back(name);
+        EXPECT_EQ(left, ending.Left) << Listing(EntriesOf(work));
+        if (fs::exists(work / ListFile)) {
+            EXPECT_EQ(ReadFile(work / ListFile), "") << "no part of a line";
+        }
+    }
+}
+
+// A kill in the middle of a job file's write (here the file size limit's
+// signal, which ends the program as SIGKILL does, at its first write) leaves
+// no file behind: the job file has no name until it is whole.
+TEST_F(FaultTest, AKillWhileTheJobFileIsWrittenLeavesNoFile) {
+    const auto prlimit = Installed("prlimit");
+    ASSERT_TRUE(prlimit) << "prlimit (util-linux) is needed";
+    if (!MakesUnnamedFiles(work)) {
+        GTEST_SKIP() << "the file system of " << work << " makes no files of no name";
+    }
+    WriteFaultImage(image, 4096);
+    auto session = StartWrapped({*prlimit, "--fsize=0"}, {image.string()});
+    EXPECT_EQ(session->WaitExit(), 128 + SIGXFSZ) << session->Dump();
+    EXPECT_TRUE(fs::is_empty(work)) << Listing(EntriesOf(work));
 }
 
 TEST_F(FaultTest, AnImageThatVanishesWhileBrowsingNamesTheReaderFailure) {
@@ -439,12 +567,8 @@ TEST_F(FaultTest, TerminationSignalsAtRandomMomentsEndTheRunCleanly) {
             EXPECT_TRUE(ScreenRowsAre(*session, {"ORBLIS Ver1.00", "強制終了しました。", ""}));
             EXPECT_FALSE(fs::exists(work / JobFile));
             EXPECT_FALSE(fs::exists(work / DumpFile));
+            EXPECT_TRUE(HiddenIn(work).empty()) << Listing(EntriesOf(work));
             outcome = "forced end";
-        } else if (*status == 1) {
-            // Before a work file exists the quit sequence cannot delete it.
-            const std::string line = session->Row(1, true);
-            EXPECT_TRUE(line.starts_with("orblis: cannot delete orblis$.")) << session->Dump();
-            outcome = "platform error: " + line;
         } else {
             // Before the signal handlers are in place (the image check): the
             // terminal was never taken.

@@ -3,7 +3,9 @@
 // the work files. Nothing outside the directory is written and no run waits:
 // the job file and the dump are written anew over the thing (a directory
 // excepted, which ends the run with its reason); the list is refused, and the
-// run ends with a line that names it and what it is.
+// run ends with a line that names it and what it is, taking its own work
+// files with it. Names planted where the job file is written before it takes
+// its name are passed over, however many there are.
 
 #include <gtest/gtest.h>
 
@@ -70,11 +72,49 @@ TEST_P(PlantedFilesTest, NeverLeadTheRunOutsideOrMakeItWait) {
         EXPECT_FALSE(session->AlternateScreen());
         EXPECT_TRUE(ScreenRowsAre(*session, {refusal, ""}));
         EXPECT_EQ(fs::symlink_status(work / c.Name).type(), planted) << "left as it was";
+        // The run's own work files went with it.
+        std::vector<std::string> left;
+        for (const auto& [name, content] : EntriesOf(work)) left.push_back(name);
+        EXPECT_EQ(left, std::vector<std::string>{c.Name}) << Listing(EntriesOf(work));
     }
     EXPECT_TRUE(OutsideUntouched(outside));
 }
 
 INSTANTIATE_TEST_SUITE_P(WorkFiles, PlantedFilesTest, ::testing::ValuesIn(Cases()), PrintedName());
+
+using PlantedNamesTest = OrblisRun;
+
+// Two thousand files named as the hidden job files of the process that is
+// about to become orblis (".orblis-PID-0" to ".orblis-PID-1999", made by a
+// shell that then runs orblis in its own place): the run goes on as ever, and
+// leaves them as they were.
+TEST_F(PlantedNamesTest, HiddenNamesPlantedForTheJobFileNeverBlockTheRun) {
+    constexpr int Planted = 2000;
+    WriteFaultImage(image, 4096);
+    SessionOptions options;
+    options.Argv = {"/bin/sh",
+                    "-c",
+                    "i=0; while [ $i -lt " + std::to_string(Planted) +
+                        " ]; do printf planted > \".orblis-$$-$i\" || exit 99; i=$((i + 1)); "
+                        "done; exec \"$@\"",
+                    "sh",
+                    ORBLIS_BINARY,
+                    image.string()};
+    options.WorkingDirectory = work;
+    options.Environment["SHELL"] = "/bin/sh";
+    options.Unset = {"KELVAR_DISC"};
+    ScreenSession session(options);
+    ASSERT_TRUE(WaitForBrowsingScreen(session)) << session.Dump();
+    session.SendKeys("q");
+    EXPECT_TRUE(EndedWithBanner(session, "終了しました。"));
+
+    const std::map<std::string, std::string> left = EntriesOf(work);
+    EXPECT_EQ(left.size(), size_t(Planted)) << Listing(left);
+    for (const auto& [name, content] : left) {
+        EXPECT_TRUE(name.starts_with(".orblis-")) << name;
+        EXPECT_EQ(content, "planted") << name;
+    }
+}
 
 }  // namespace
 }  // namespace orblis::testing

@@ -161,12 +161,12 @@ TEST_F(QuitPathsTest, ANoAnswerLeavesTheBrowserAsItWas) {
 }
 
 // A work file removed from the command shell: quitting stops at the delete
-// that fails, with the platform's line and status 1, and writes no banner.
+// that fails, with the platform's line and status 1, and writes no banner;
+// the other work file goes all the same.
 TEST_F(QuitPathsTest, AMissingWorkFileEndsTheRunWithThePlatformError) {
     struct Case {
         const char* removed;
-        const char* left;  // the work file the quit had not reached, if any
-    } cases[] = {{"orblis$.tmp", "orblis$.dat"}, {"orblis$.dat", nullptr}};
+    } cases[] = {{"orblis$.tmp"}, {"orblis$.dat"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.removed);
         auto session = StartBrowsing();
@@ -191,8 +191,7 @@ TEST_F(QuitPathsTest, AMissingWorkFileEndsTheRunWithThePlatformError) {
             EXPECT_EQ(row.find("終了しました"), std::string::npos) << "the banner was written";
         }
         EXPECT_TRUE(shown) << session->Dump();
-        EXPECT_EQ(NamesIn(work),
-                  c.left ? std::vector<std::string>{c.left} : std::vector<std::string>{});
+        EXPECT_EQ(NamesIn(work), std::vector<std::string>{});
     }
 }
 

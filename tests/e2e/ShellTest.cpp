@@ -167,5 +167,51 @@ TEST_F(ShellTest, AShellThatCannotStartEndsNothing) {
     EXPECT_EQ(session->WaitExit(), 0) << session->Dump();
 }
 
+// A disc named by a relative path, on the command line or in KELVAR_DISC, is
+// the same disc for the shell wherever the user goes in it: the shell has it
+// as an absolute path, so that "kelvar kelvar.lst" works after a cd.
+TEST_F(ShellTest, TheShellHasTheDiscAsAnAbsolutePath) {
+    const std::string relative = std::filesystem::relative(image, work).string();
+    ASSERT_EQ(relative, "../disc.iso");
+    std::filesystem::create_directory(work / "sub");
+    const std::string absolute = std::filesystem::canonical(work).string() + "/" + relative;
+    struct Case {
+        const char* what;
+        bool argument;  // orblis ../disc.iso, else KELVAR_DISC=../disc.iso
+    } cases[] = {{"orblis ../disc.iso", true}, {"KELVAR_DISC=../disc.iso", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SessionOptions options;
+        options.Argv = {ORBLIS_BINARY};
+        if (c.argument) {
+            options.Argv.push_back(relative);
+            options.Unset = {"KELVAR_DISC"};
+        } else {
+            options.Environment["KELVAR_DISC"] = relative;
+        }
+        options.WorkingDirectory = work;
+        options.Environment["SHELL"] = "/bin/sh";
+        ScreenSession session(options);
+        ASSERT_TRUE(WaitShows(session, ScreenOf(""))) << session.Dump();
+        Press(session, Key::F3);
+        ASSERT_TRUE(session.WaitFor([](const ScreenSession& s) {
+            return !s.AlternateScreen() && PromptUnder(s, ReturnHint);
+        })) << session.Dump();
+        session.SendKeys(std::string("cd sub && { printf '%s\\n' \"$KELVAR_DISC\"; '") +
+                         KELVAR_BINARY +
+                         "' --check; echo \"status $?\"; } > ../shell.txt 2>&1; cd ..\r");
+        ASSERT_TRUE(session.WaitFor([&](const ScreenSession& s) {
+            return PromptUnder(s, "cd ..") && std::filesystem::exists(work / "shell.txt") &&
+                   ReadFile(work / "shell.txt").find("status") != std::string::npos;
+        })) << session.Dump();
+        EXPECT_EQ(ReadFile(work / "shell.txt"), absolute + "\nstatus 0\n");
+        session.SendKeys("EXIT\r");
+        ASSERT_TRUE(WaitShows(session, ScreenOf(""))) << session.Dump();
+        session.SendKeys("q");
+        EXPECT_EQ(session.WaitExit(), 0) << session.Dump();
+        std::filesystem::remove(work / "shell.txt");
+    }
+}
+
 }  // namespace
 }  // namespace orblis::testing

@@ -129,4 +129,11 @@ void FakeFiles::DeleteFile(const std::string& name) {
     contents_.erase(name);
 }
 
+void FakeFiles::DeleteFileIfPresent(const std::string& name) {
+    ThrowIfFailing(Operation::Delete, name, "delete");
+    if (!Exists(name)) return;
+    log_.push_back("delete " + name);
+    contents_.erase(name);
+}
+
 }  // namespace orblis::testing

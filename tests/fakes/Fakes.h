@@ -34,7 +34,9 @@ namespace orblis::testing {
 //   "cannot append to NAME: REASON"     AppendTextFile
 //   "cannot write NAME: REASON"         TextFile::WriteLine
 //   "cannot delete NAME: REASON"        DeleteFile (REASON "No such file or
-//                                       directory" for a missing file)
+//                                       directory" for a missing file),
+//                                       DeleteFileIfPresent (a missing file is
+//                                       none: nothing is logged)
 class FakeFiles : public Files {
 public:
     enum class Operation { Open, Create, Append, Write, Delete };
@@ -62,6 +64,7 @@ public:
     std::unique_ptr<TextFile> CreateTextFile(const std::string& name) override;
     std::unique_ptr<TextFile> AppendTextFile(const std::string& name) override;
     void DeleteFile(const std::string& name) override;
+    void DeleteFileIfPresent(const std::string& name) override;
 
 private:
     friend class FakeDataFile;

@@ -135,6 +135,7 @@ constexpr const char* ChildScript =
     "printf '1 2 100 200 50 A;1\\n' >&\"$KELVAR_PROGRESS_FD\"; sleep 0.6 ;;\n"
     "  disc) echo \"disc=$KELVAR_DISC in=$(readlink /proc/$$/fd/0) out=$(readlink /proc/$$/fd/1)\" "
     ">&2 ;;\n"
+    "  linger) echo $$ > linger.pid.new; mv linger.pid.new linger.pid; exec sleep 30 ;;\n"
     "esac\n";
 
 class RunTest : public ::testing::Test {
@@ -319,6 +320,42 @@ TEST_F(RunTest, ForcedStopDuringTheRunEndsTheChildAndStaysMarked) {
                ", marked " + (ForcedStopPending() ? "yes" : "no");
     });
     EXPECT_EQ(report, "signal " + std::to_string(SIGTERM) + ", line stopping, marked yes");
+}
+
+// Whether the process pid has ended: gone, or a zombie not yet reaped.
+bool Ended(pid_t pid) {
+    const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+    if (!fs::exists(stat)) return true;
+    const std::string text = ReadFile(stat);
+    const auto close = text.rfind(')');
+    return close == std::string::npos || text.compare(close, 4, ") Z ") == 0;
+}
+
+// A program run for ORBLIS ends with it, however ORBLIS ends: here ORBLIS is
+// a process of its own, killed outright while the program runs.
+TEST_F(RunTest, TheProgramEndsWhenOrblisIsKilled) {
+    const pid_t orblis = ::fork();
+    ASSERT_GE(orblis, 0);
+    if (orblis == 0) {
+        interpreter_.Run("orblis-test-child.exe linger>nul");
+        ::_exit(0);
+    }
+    const fs::path report = dir_ / "linger.pid";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fs::exists(report) && std::chrono::steady_clock::now() < deadline) {
+        ::usleep(1000);
+    }
+    ASSERT_TRUE(fs::exists(report)) << "the program never ran";
+    const pid_t program = pid_t(std::stol(ReadFile(report)));
+    ASSERT_EQ(::kill(orblis, SIGKILL), 0);
+    ASSERT_EQ(::waitpid(orblis, nullptr, 0), orblis);
+    const auto killed = std::chrono::steady_clock::now();
+    while (!Ended(program) &&
+           std::chrono::steady_clock::now() < killed + std::chrono::seconds(10)) {
+        ::usleep(1000);
+    }
+    EXPECT_TRUE(Ended(program)) << "the program went on without ORBLIS";
+    if (!Ended(program)) ::kill(program, SIGKILL);
 }
 
 // The reader's reports reach the display given, on descriptor 3.

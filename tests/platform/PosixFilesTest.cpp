@@ -7,11 +7,10 @@
 
 #include <filesystem>
 #include <functional>
-#include <optional>
+#include <set>
 #include <string>
 
 #include "platform/PosixFiles.h"
-#include "tests/fixtures/FileLayerTests.h"
 #include "tests/fixtures/PlantedFiles.h"
 #include "tests/fixtures/TempDir.h"
 #include "tests/fixtures/TestNames.h"
@@ -22,6 +21,7 @@ namespace {
 using orblis::testing::ReadFile;
 using orblis::testing::TempDir;
 using orblis::testing::WriteFile;
+using std::string_literals::operator""s;
 
 // Each test works in a fresh current directory, as the program does.
 class PosixFilesTest : public ::testing::Test {
@@ -47,6 +47,28 @@ protected:
     PosixFiles files_;
 };
 
+TEST_F(PosixFilesTest, MissingDataFileIsCreatedEmptyAndReadsAsZeros) {
+    auto file = files_.OpenDataFile("orblis$.dat");
+    char buffer[4] = {'x', 'x', 'x', 'x'};
+    EXPECT_EQ(file->Read(0, buffer, sizeof buffer), 0u);
+    EXPECT_EQ(std::string(buffer, 4), "\0\0\0\0"s);
+    file->Close();
+    EXPECT_EQ(ReadFile(dir_ / "orblis$.dat"), "");
+}
+
+TEST_F(PosixFilesTest, DataFileReadsAtOffsetsWithZerosPastTheEnd) {
+    WriteFile(dir_ / "orblis$.dat", "ABCDE");
+    auto file = files_.OpenDataFile("orblis$.dat");
+    char buffer[6];
+    EXPECT_EQ(file->Read(3, buffer, sizeof buffer), 2u);
+    EXPECT_EQ(std::string(buffer, 6), "DE\0\0\0\0"s);
+    EXPECT_EQ(file->Read(1, buffer, 3), 3u);
+    EXPECT_EQ(std::string(buffer, 3), "BCD");
+    EXPECT_EQ(file->Read(100, buffer, 2), 0u);
+    EXPECT_EQ(std::string(buffer, 2), "\0\0"s);
+    file->Close();
+}
+
 TEST_F(PosixFilesTest, DataFileThatIsNotWritableCanStillBeRead) {
     WriteFile(dir_ / "orblis$.dat", "XY");
     std::filesystem::permissions(dir_ / "orblis$.dat", std::filesystem::perms::owner_read);
@@ -54,6 +76,64 @@ TEST_F(PosixFilesTest, DataFileThatIsNotWritableCanStillBeRead) {
     char buffer[2];
     EXPECT_EQ(file->Read(0, buffer, 2), 2u);
     EXPECT_EQ(std::string(buffer, 2), "XY");
+}
+
+TEST_F(PosixFilesTest, TextFileLinesEndInCrLfAndCreatingTruncates) {
+    WriteFile(dir_ / "orblis$.tmp", "an older and longer job file\r\n");
+    auto file = files_.CreateTextFile("orblis$.tmp");
+    file->WriteLine(" 1   32808   4096  orblis$.dat");
+    file->WriteLine("");
+    file->Close();
+    EXPECT_EQ(ReadFile(dir_ / "orblis$.tmp"), " 1   32808   4096  orblis$.dat\r\n\r\n");
+}
+
+struct AppendCase {
+    const char* Label;
+    std::optional<std::string> Before;  // none: the file is missing
+    std::string After;                  // once the line "X" is appended
+};
+
+void PrintTo(const AppendCase& c, std::ostream* out) { *out << c.Label; }
+
+class AppendTextFile : public PosixFilesTest, public ::testing::WithParamInterface<AppendCase> {};
+
+TEST_P(AppendTextFile, StartsAtTheEndOfTextByteOfTheLast128Bytes) {
+    const AppendCase& c = GetParam();
+    if (c.Before) WriteFile(dir_ / "kelvar.lst", *c.Before);
+    auto file = files_.AppendTextFile("kelvar.lst");
+    file->WriteLine("X");
+    file->Close();
+    EXPECT_EQ(ReadFile(dir_ / "kelvar.lst"), c.After);
+}
+
+const std::string Filler(200, 'a');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AppendTextFile,
+    ::testing::Values(AppendCase{"missing file is created", std::nullopt, "X\r\n"},
+                      AppendCase{"empty file", "", "X\r\n"},
+                      AppendCase{"after the last line", "L1\r\n", "L1\r\nX\r\n"},
+                      AppendCase{"end-of-text byte at the end", "L1\r\n\x1A", "L1\r\nX\r\n"},
+                      AppendCase{"only an end-of-text byte", "\x1A", "X\r\n"},
+                      AppendCase{"first of two end-of-text bytes", "L1\r\n\x1A\x1A", "L1\r\nX\r\n"},
+                      AppendCase{"bytes after the end-of-text byte are cut", "L1\r\n\x1Ajunk",
+                                 "L1\r\nX\r\n"},
+                      AppendCase{"end-of-text byte first of the last 128",
+                                 Filler.substr(0, 72) + "\x1A" + Filler.substr(0, 127),
+                                 Filler.substr(0, 72) + "X\r\n"},
+                      AppendCase{"end-of-text byte just before the last 128 is kept",
+                                 Filler.substr(0, 71) + "\x1A" + Filler.substr(0, 128),
+                                 Filler.substr(0, 71) + "\x1A" + Filler.substr(0, 128) + "X\r\n"},
+                      AppendCase{"earlier end-of-text byte kept, later one used",
+                                 "\x1A" + Filler + "\x1A" + "zz", "\x1A" + Filler + "X\r\n"}),
+    orblis::testing::PrintedName());
+
+TEST_F(PosixFilesTest, DeletingRemovesTheFileAndAMissingFileIsAnError) {
+    WriteFile(dir_ / "orblis$.tmp", "x");
+    files_.DeleteFile("orblis$.tmp");
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "orblis$.tmp"));
+    EXPECT_EQ(ErrorOf([&] { files_.DeleteFile("orblis$.tmp"); }),
+              "cannot delete orblis$.tmp: No such file or directory");
 }
 
 // Runs action as a user without privileges where this test runs as root (for
@@ -158,6 +238,102 @@ TEST_F(PosixFilesTest, AJobFileThatDoesNotFitLeavesTheOneBefore) {
               1);
 }
 
+// What a failure of action is about, as the way out after it sees it: "NAME"
+// (the thing under that name, which stays), "the new file" (what stands under
+// the name is untouched), or "no error".
+std::string AboutOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const FileError& error) {
+        return error.Name;
+    } catch (const PlatformError&) {
+        return "the new file";
+    }
+    return "no error";
+}
+
+TEST_F(PosixFilesTest, AFailureTellsWhetherItIsAboutWhatStandsUnderTheName) {
+    std::filesystem::create_directory(dir_ / "orblis$.dat");
+    EXPECT_EQ(AboutOf([&] { files_.OpenDataFile("orblis$.dat"); }), "orblis$.dat");
+    EXPECT_EQ(AboutOf([&] { files_.AppendTextFile("orblis$.dat"); }), "orblis$.dat");
+    EXPECT_EQ(AboutOf([&] { files_.DeleteFile("orblis$.tmp"); }), "orblis$.tmp");
+    std::filesystem::create_directory(dir_ / "orblis$.tmp");
+    EXPECT_EQ(AboutOf([&] { files_.CreateTextFile("orblis$.tmp")->Close(); }), "orblis$.tmp");
+    std::filesystem::remove(dir_ / "orblis$.tmp");
+    std::string writeFailure;
+    ErrorWithTenBytes([&] {
+        writeFailure = AboutOf([&] {
+            auto file = files_.CreateTextFile("orblis$.tmp");
+            file->WriteLine(" 1   40960   2048  orblis$.dat");
+        });
+    });
+    EXPECT_EQ(writeFailure, "the new file");
+    EXPECT_EQ(AboutOf([&] { files_.DeleteFileIfPresent("orblis$.tmp"); }), "no error");
+}
+
+// After a failure the run removes what it made: the job file and the dump,
+// but not the one the failure was about, nor a list it appended to, nor a
+// file that took a name after the run had deleted its own there.
+TEST_F(PosixFilesTest, RemoveMadeFilesTakesOnlyTheRunsOwnFiles) {
+    WriteFile(dir_ / "kelvar.lst", "L1\r\n");
+    auto job = files_.CreateTextFile("orblis$.tmp");
+    job->WriteLine("J");
+    job->Close();
+    files_.OpenDataFile("orblis$.dat")->Close();
+    files_.OpenDataFile("dump.two")->Close();
+    auto list = files_.AppendTextFile("kelvar.lst");
+    list->WriteLine("L2");
+    list->Close();
+    files_.DeleteFile("dump.two");
+    WriteFile(dir_ / "dump.two", "someone else's");
+
+    files_.RemoveMadeFiles("orblis$.dat");
+    std::set<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
+        left.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, (std::set<std::string>{"dump.two", "kelvar.lst", "orblis$.dat"}));
+    EXPECT_EQ(ReadFile(dir_ / "kelvar.lst"), "L1\r\nL2\r\n");
+}
+
+// A kill in the middle of a job file's write (the file size limit's signal,
+// which ends the process as SIGKILL does) leaves no file of any name: the
+// new file has none until it is whole.
+TEST_F(PosixFilesTest, AKillWhileAJobFileIsWrittenLeavesNoFile) {
+    if (!orblis::testing::MakesUnnamedFiles(dir_.Path())) {
+        GTEST_SKIP() << "the file system of " << dir_.Path() << " makes no files of no name";
+    }
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        struct rlimit none {};
+        ::setrlimit(RLIMIT_FSIZE, &none);
+        auto file = files_.CreateTextFile("orblis$.tmp");
+        file->WriteLine(" 1   32808   4096  orblis$.dat");
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    EXPECT_TRUE(std::filesystem::is_empty(dir_.Path()));
+}
+
+// However many hidden names are taken when the job file is written (here the
+// two thousand that a counter from 0 would try first, for this process), it
+// takes its name, and they stay as they were.
+TEST_F(PosixFilesTest, TakenHiddenNamesNeverBlockTheJobFile) {
+    for (int n = 0; n < 2000; ++n) {
+        WriteFile(dir_ / (".orblis-" + std::to_string(::getpid()) + "-" + std::to_string(n)), "");
+    }
+    auto file = files_.CreateTextFile("orblis$.tmp");
+    file->WriteLine("J");
+    file->Close();
+    EXPECT_EQ(ReadFile(dir_ / "orblis$.tmp"), "J\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()),
+                            std::filesystem::directory_iterator()),
+              2001);
+}
+
 namespace fs = std::filesystem;
 using orblis::testing::PlantedKind;
 
@@ -228,33 +404,3 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PlantedWorkFiles,
 
 }  // namespace
 }  // namespace orblis::platform
-
-namespace orblis::testing {
-namespace {
-
-// PosixFiles on the cases that every file layer shares, each in a fresh
-// current directory.
-class PosixLayer {
-public:
-    PosixLayer() : previous_(std::filesystem::current_path()) {
-        std::filesystem::current_path(dir_.Path());
-    }
-    ~PosixLayer() { std::filesystem::current_path(previous_); }
-
-    Files& Tested() { return files_; }
-    void Put(const std::string& name, const std::string& bytes) { WriteFile(dir_ / name, bytes); }
-    std::optional<std::string> Get(const std::string& name) {
-        if (!std::filesystem::exists(dir_ / name)) return std::nullopt;
-        return ReadFile(dir_ / name);
-    }
-
-private:
-    TempDir dir_;
-    std::filesystem::path previous_;
-    platform::PosixFiles files_;
-};
-
-INSTANTIATE_TYPED_TEST_SUITE_P(Posix, FileLayerTest, PosixLayer);
-
-}  // namespace
-}  // namespace orblis::testing
