@@ -18,6 +18,7 @@
 
 #include "reader/CommitQueue.h"
 #include "reader/Disc.h"
+#include "reader/Drive.h"
 #include "reader/JobFile.h"
 #include "reader/MessageText.h"
 #include "reader/Pace.h"
@@ -148,15 +149,20 @@ int RunJobFile(const std::string& path, bool quiet) {
         return StatusUsage;
     }
     kelvar::RemoveStaleTemporaryFiles();
+    kelvar::Progress progress = kelvar::Progress::FromEnvironment(quiet);
+    // A drive that is spinning a disc up is waited for with the progress
+    // shown, as a read that has begun.
+    progress.Plan(targets, bytes);
+    kelvar::WhileWaitingForDrive([&progress] { progress.Add(0); });
     std::unique_ptr<kelvar::Disc> disc;
     try {
         disc = kelvar::OpenDisc(DiscPath());
     } catch (const kelvar::DiscError& error) {
+        progress.Finish();
         Report(error.what());
         return StatusFailedLine;
     }
     int status = 0;
-    kelvar::Progress progress = kelvar::Progress::FromEnvironment(quiet);
     kelvar::Pace pace(rate, &progress);
     progress.Plan(targets, bytes);
     const auto fail = [&](const std::string& message) {

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "reader/Disc.h"
+#include "reader/Drive.h"
 #include "reader/ImageFile.h"
 #include "reader/KeptFiles.h"
 #include "reader/OpenInput.h"
@@ -44,6 +45,7 @@ private:
 }  // namespace
 
 std::unique_ptr<Disc> OpenPlainImage(const std::string& path) {
+    if (auto drive = OpenDrive(path)) return drive;
     OpenedInput opened = OpenInput(path, InputKind::FileOrBlockDevice);
     if (!opened.Fd.Valid()) throw DiscError(path + ": " + opened.Reason);
     KeepFile(opened.Status, "the disc image");
