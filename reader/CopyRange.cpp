@@ -44,8 +44,8 @@ void CopyThroughBuffer(Disc& disc, Piece piece, int fd, Pace& pace) {
     // One buffer for the whole run, its pages touched only as far as used.
     static const std::unique_ptr<char[]> buffer(new char[BufferSize]);
     while (piece.Count > 0) {
-        const size_t want =
-            static_cast<size_t>(pace.Step(std::min<uint64_t>(piece.Count, BufferSize)));
+        const size_t want = static_cast<size_t>(
+            pace.Step(std::min<uint64_t>({piece.Count, BufferSize, disc.ReadStep()})));
         pace.Before(want);
         const size_t got = ReadRetrying(disc, piece.Start, buffer.get(), want);
         if (got == 0) throw ImageEnded();

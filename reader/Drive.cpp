@@ -111,6 +111,8 @@ public:
                           static_cast<size_t>(std::min<uint64_t>(count, size_ - offset)));
     }
 
+    uint64_t ReadStep() const override { return Piece(); }
+
 private:
     // Reads up to count bytes from device byte at, in pieces of whole sectors
     // of the device; fewer only where the device ends.

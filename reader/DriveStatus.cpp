@@ -39,6 +39,7 @@ public:
     }
 
     uint64_t Size() const override { return disc_->Size(); }
+    uint64_t ReadStep() const override { return disc_->ReadStep(); }
 
     size_t Read(uint64_t offset, char* buffer, size_t count) override {
         size_t done = 0;
