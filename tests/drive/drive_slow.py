@@ -3,7 +3,7 @@
 that stops, and a copy at the drive's own pace.
 
 A process reading a device waits inside the kernel until its read is done;
-the reader reads a drive in pieces it completes in about a tenth of a
+the reader reads a drive in pieces it completes in about a fifth of a
 second, so that SIGTERM or SIGQUIT ends it, and Ctrl+\\ ends orblis, within
 half a second, leaving no part of the copy behind. A copy of 1 MiB takes no
 more than 2% longer than dd of the same blocks from the same drive.

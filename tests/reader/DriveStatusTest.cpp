@@ -200,8 +200,8 @@ TEST(DriveStatus, FirstSessionAloneIsTheDiscItself) {
     EXPECT_EQ(FromLastSession(std::move(memory), 0).get(), raw);
 }
 
-TEST(DrivePieces, AOneXDriveIsReadInPiecesOfATenthOfASecond) {
-    // 150 KiB/s: a piece of 16 KiB takes 0.107 s, and the reads never grow.
+TEST(DrivePieces, AOneXDriveIsReadInPiecesOfAFifthOfASecond) {
+    // 150 KiB/s: a piece of 32 KiB takes 0.21 s, and the reads never grow.
     DrivePieces pieces;
     for (int i = 0; i < 100; ++i) {
         const uint64_t bytes = pieces.Next();
@@ -218,14 +218,14 @@ TEST(DrivePieces, AFastDriveGrowsThePiecesToTheLargest) {
         ++reads;
     }
     EXPECT_EQ(pieces.Next(), DrivePieces::Largest);
-    EXPECT_EQ(reads, 12);  // 16 KiB, 64 KiB, 256 KiB: four reads of each
+    EXPECT_EQ(reads, 12);  // 32 KiB, 128 KiB, 512 KiB: four reads of each
 }
 
-TEST(DrivePieces, ASlowReadShrinksThePiecesToATenthOfASecond) {
+TEST(DrivePieces, ASlowReadShrinksThePiecesToAFifthOfASecond) {
     DrivePieces pieces;
     while (pieces.Next() < DrivePieces::Largest) pieces.Took(pieces.Next(), 1ms);
-    // The drive slowed to 1 MiB in 0.8 s (a scratched stretch, a spin-down).
-    pieces.Took(DrivePieces::Largest, 800ms);
+    // The drive slowed to 1 MiB in 1.6 s (a scratched stretch, a spin-down).
+    pieces.Took(DrivePieces::Largest, 1600ms);
     EXPECT_EQ(pieces.Next(), 131072u);
     // Never below the smallest, whatever a read took.
     pieces.Took(pieces.Next(), 60s);
@@ -238,7 +238,7 @@ TEST(DrivePieces, ShortOrInBetweenReadsLeaveThePiece) {
     EXPECT_EQ(pieces.Next(), DrivePieces::Smallest);
     for (int i = 0; i < 10; ++i) {
         pieces.Took(pieces.Next(), 1ms);
-        pieces.Took(pieces.Next(), 50ms);  // a fast read between slower ones
+        pieces.Took(pieces.Next(), 100ms);  // a fast read between slower ones
     }
     EXPECT_EQ(pieces.Next(), DrivePieces::Smallest);
 }
