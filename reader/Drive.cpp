@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -124,19 +125,20 @@ private:
         size_t done = 0;
         while (done < count) {
             const uint64_t from = at + done;
+            // Whole sectors into memory aligned as the buffer is go there
+            // without a copy.
+            if (from % sector_ == 0 && count - done >= sector_ &&
+                reinterpret_cast<uintptr_t>(out + done) % BufferAlignment == 0) {
+                const uint64_t want =
+                    std::min<uint64_t>((count - done) / sector_ * sector_, Piece());
+                const size_t got = ReadInto(out + done, from, want);
+                done += got;
+                if (got < want) break;
+                continue;
+            }
             const uint64_t first = from / sector_ * sector_;
             const uint64_t end = std::min(RoundUp(from + (count - done)), first + Piece());
-            const auto started = std::chrono::steady_clock::now();
-            ssize_t got;
-            do {
-                got = pread(fd_.Get(), buffer_.get(), static_cast<size_t>(end - first),
-                            static_cast<off_t>(first));
-            } while (got < 0 && errno == EINTR);
-            if (got < 0) {
-                const int error = errno;
-                throw DiscError(path_ + ": " + std::strerror(error), error);
-            }
-            pieces_.Took(static_cast<uint64_t>(got), std::chrono::steady_clock::now() - started);
+            const auto got = static_cast<ssize_t>(ReadInto(buffer_.get(), first, end - first));
             const uint64_t skip = from - first;
             if (static_cast<uint64_t>(got) <= skip) break;
             const size_t useful = static_cast<size_t>(
@@ -146,6 +148,22 @@ private:
             if (static_cast<uint64_t>(got) < end - first) break;
         }
         return done;
+    }
+
+    // One read of bytes from device byte at into memory, timed for the
+    // size of the next.
+    size_t ReadInto(char* memory, uint64_t at, uint64_t bytes) {
+        const auto started = std::chrono::steady_clock::now();
+        ssize_t got;
+        do {
+            got = pread(fd_.Get(), memory, static_cast<size_t>(bytes), static_cast<off_t>(at));
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) {
+            const int error = errno;
+            throw DiscError(path_ + ": " + std::strerror(error), error);
+        }
+        pieces_.Took(static_cast<uint64_t>(got), std::chrono::steady_clock::now() - started);
+        return static_cast<size_t>(got);
     }
 
     uint64_t RoundUp(uint64_t byte) const { return (byte + sector_ - 1) / sector_ * sector_; }
