@@ -297,7 +297,10 @@ class Machine:
         initrd = os.path.join(self.work, "initrd")
         with open(initrd, "wb") as out:
             out.write(base + scenario.data())
-        qmp_path = os.path.join(self.work, "qmp")
+        # A socket's path has room for 107 bytes: the monitor's lies in the
+        # system's temporary folder, whatever the build folder's path.
+        sockets = tempfile.mkdtemp(prefix="drive-qmp-")
+        qmp_path = os.path.join(sockets, "qmp")
         command = [
             "qemu-system-x86_64", "-nodefaults", "-no-reboot", "-display", "none",
             "-m", str(self.memory), "-net", "none", "-serial", "stdio", "-monitor", "none",
@@ -335,6 +338,7 @@ class Machine:
                 qemu.wait()
             if self.qmp:
                 self.qmp.close()
+            shutil.rmtree(sockets, ignore_errors=True)
         if status is None:
             fail("the guest did not finish its scenario", self.text())
         if status != 0:
