@@ -30,6 +30,12 @@
 //       start-up, then (ENTER = 1) Enter on row 3 of the root, then Q; for
 //       peak memory under /usr/bin/time. Prints the program's own VmHWM just
 //       before Q (time's figure is the largest of the program and its readers).
+//   ptydrive rows     WORKDIR -- PROGRAM ARGS...
+//       for the drive tests: once row 25 shows the page indicator or a
+//       reader's line, every row as "rowN TEXT" and then "rows-end"; then
+//       for each line of standard input, "\ TEXT" types a backslash and
+//       prints the rows again once row 3 or 25 shows TEXT, and "q" types Q
+//       and ends.
 //
 // The big image's root lists its own entry, its parent's and the directory of
 // 4096 entries on row 3, whose page indicator reads "  1/228 頁".
@@ -585,6 +591,35 @@ int StopMode(const std::string& workdir, int n, const std::vector<std::string>& 
     return 0;
 }
 
+int RowsMode(const std::string& workdir, const std::vector<std::string>& argv) {
+    Session s(workdir, argv);
+    const auto print = [&] {
+        for (int row = 1; row <= Rows; ++row) std::printf("row%d %s\n", row, s.Row(row).c_str());
+        std::printf("rows-end\n");
+        std::fflush(stdout);
+    };
+    s.WaitFor([&] { return s.RowHas(25, "頁") || s.RowHas(25, "kelvar"); }, "the start-up screen");
+    s.Settle();
+    print();
+    char line[4096];
+    while (std::fgets(line, sizeof line, stdin) != nullptr) {
+        std::string command(line);
+        while (!command.empty() && (command.back() == '\n' || command.back() == '\r'))
+            command.pop_back();
+        if (command == "q") {
+            s.Send("Q");
+            return s.WaitExit();
+        }
+        if (command.rfind("\\ ", 0) != 0) Fail("unknown rows command: " + command);
+        const std::string text = command.substr(2);
+        s.Send("\\");
+        s.WaitFor([&] { return s.RowHas(3, text) || s.RowHas(25, text); }, text.c_str());
+        s.Settle();
+        print();
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -602,7 +637,8 @@ int main(int argc, char** argv) {
                      "usage: ptydrive screen WORKDIR N -- PROGRAM ARGS...\n"
                      "       ptydrive navigate WORKDIR N JOBCOPY -- PROGRAM ARGS...\n"
                      "       ptydrive stop WORKDIR N -- PROGRAM ARGS...\n"
-                     "       ptydrive visit WORKDIR 0|1 -- PROGRAM ARGS...\n");
+                     "       ptydrive visit WORKDIR 0|1 -- PROGRAM ARGS...\n"
+                     "       ptydrive rows WORKDIR -- PROGRAM ARGS...\n");
         return 2;
     }
     signal(SIGPIPE, SIG_IGN);
@@ -615,6 +651,7 @@ int main(int argc, char** argv) {
     }
     if (mode == "stop" && before.size() == 3)
         return StopMode(before[1], std::stoi(before[2]), program);
+    if (mode == "rows" && before.size() == 2) return RowsMode(before[1], program);
     if (mode == "visit" && before.size() == 3)
         return VisitMode(before[1], before[2] == "1", program);
     Fail("unknown mode or wrong arguments: " + mode);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <new>
 
 #include "reader/disc/RetryRead.h"
 #include "reader/edge/LineError.h"
@@ -41,11 +42,17 @@ struct Piece {
 };
 
 void CopyThroughBuffer(Disc& disc, Piece piece, int fd, Pace& pace) {
-    // One buffer for the whole run, its pages touched only as far as used.
-    static const std::unique_ptr<char[]> buffer(new char[BufferSize]);
+    // One buffer for the whole run, its pages touched only as far as used;
+    // aligned to a page, so that a drive read past the page cache goes
+    // straight into it.
+    struct Aligned {
+        void operator()(char* bytes) const { ::operator delete[](bytes, std::align_val_t{4096}); }
+    };
+    static const std::unique_ptr<char[], Aligned> buffer(
+        static_cast<char*>(::operator new[](BufferSize, std::align_val_t{4096})));
     while (piece.Count > 0) {
-        const size_t want =
-            static_cast<size_t>(pace.Step(std::min<uint64_t>(piece.Count, BufferSize)));
+        const size_t want = static_cast<size_t>(
+            pace.Step(std::min<uint64_t>({piece.Count, BufferSize, disc.ReadStep()})));
         pace.Before(want);
         const size_t got = ReadRetrying(disc, piece.Start, buffer.get(), want);
         if (got == 0) throw ImageEnded();

@@ -18,7 +18,8 @@ namespace kelvar {
 // A disc kept as plain sectors is copied by the kernel (copy_file_range) where
 // the source and the target offset lie alike in a memory page, where that copy
 // is as fast as the kernel can move the bytes; otherwise, and for every other
-// disc, the bytes go through a buffer of 1 MiB. Where a plain image has a
+// disc, the bytes go through a buffer of 1 MiB, a read at a time of at most
+// the disc's ReadStep. Where a plain image has a
 // hole, the file gets a hole too. The bytes move in the steps pace allows,
 // holes included, and pace hears of each. A read that fails with EIO is read
 // again sector by sector (ReadRetrying). Throws DiscError when the disc cannot

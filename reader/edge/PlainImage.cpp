@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "reader/edge/Drive.h"
 #include "reader/edge/ImageFile.h"
 #include "reader/edge/KeptFiles.h"
 #include "reader/edge/OpenInput.h"
@@ -44,6 +45,7 @@ private:
 }  // namespace
 
 std::unique_ptr<Disc> OpenPlainImage(const std::string& path) {
+    if (auto drive = OpenDrive(path)) return drive;
     OpenedInput opened = OpenInput(path, InputKind::FileOrBlockDevice);
     if (!opened.Fd.Valid()) throw DiscError(path + ": " + opened.Reason);
     KeepFile(opened.Status, "the disc image");

@@ -48,6 +48,9 @@ public:
     // The plain run of the data, when the image keeps it as one; lets a copy go
     // through the kernel without passing the bytes through the reader.
     virtual std::optional<PlainSpan> Plain() const { return std::nullopt; }
+    // The most bytes that one read of a copy asks for: a drive is read in
+    // pieces it completes quickly (Drive.h), every other disc in any size.
+    virtual uint64_t ReadStep() const { return UINT64_MAX; }
 };
 
 // Opens the image or device at path, recognising its form by its name and its

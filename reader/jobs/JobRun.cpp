@@ -7,6 +7,7 @@
 #include <span>
 
 #include "reader/disc/RecordIndex.h"
+#include "reader/edge/Drive.h"
 #include "reader/edge/LineError.h"
 #include "reader/edge/Pace.h"
 #include "reader/edge/Progress.h"
@@ -56,25 +57,26 @@ const char* RefusalOf(FileKind kind) {
     return nullptr;
 }
 
-// Reads every line of jobs, so that a malformed one anywhere means that no
-// line is carried out, gathering the blocks the copies begin at, and starts
-// it again from the first. Returns whether there is any line. Throws
-// JobFileError.
-bool CheckJob(JobFileReader& jobs, WantedExtents& wanted) {
-    bool any = false;
-    for (JobLine line; jobs.Next(line);) {
-        wanted.Add(line);
-        any = true;
-    }
-    jobs.Rewind();
-    return any;
-}
-
 // How many targets and bytes the job holds, for its progress.
 struct JobSize {
     uint64_t Targets = 0;
     uint64_t Bytes = 0;
 };
+
+// Reads every line of jobs, so that a malformed one anywhere means that no
+// line is carried out, gathering the blocks the copies begin at, and starts
+// it again from the first. Returns the lines and their bytes. Throws
+// JobFileError.
+JobSize CheckJob(JobFileReader& jobs, WantedExtents& wanted) {
+    JobSize size;
+    for (JobLine line; jobs.Next(line);) {
+        wanted.Add(line);
+        ++size.Targets;
+        size.Bytes += BytesOf(std::span(&line, 1));
+    }
+    jobs.Rewind();
+    return size;
+}
 
 JobSize SizeOf(JobFileReader& jobs, const TargetRuns::SameFile& sameFile) {
     JobSize size;
@@ -158,23 +160,31 @@ private:
 int RunJobFile(const JobSettings& settings) {
     std::optional<JobFileReader> jobs;
     WantedExtents wanted;
+    JobSize lines;
     try {
         jobs.emplace(settings.JobFile);
-        if (!CheckJob(*jobs, wanted)) return 0;
+        lines = CheckJob(*jobs, wanted);
+        if (lines.Targets == 0) return 0;
     } catch (const JobFileError& error) {
         settings.Report(error.what());
         return StatusUsage;
     }
     RemoveStaleTemporaryFiles();
+    Progress progress = Progress::FromEnvironment(settings.Quiet);
+    // A drive that is spinning a disc up is waited for with the progress
+    // shown, as a read that has begun; the job's lines stand for its targets
+    // until the records say which of them are one file.
+    progress.Plan(lines.Targets, lines.Bytes);
+    WhileWaitingForDrive([&progress] { progress.Add(0); });
     std::unique_ptr<Disc> disc;
     try {
         disc = OpenDisc(settings.Disc);
     } catch (const DiscError& error) {
+        progress.Finish();
         settings.Report(error.what());
         return StatusFailedLine;
     }
     int status = 0;
-    Progress progress = Progress::FromEnvironment(settings.Quiet);
     Pace pace(settings.Rate, &progress);
     const std::function<void(const std::string&)> fail = [&](const std::string& message) {
         progress.BeforeMessage();
