@@ -172,10 +172,24 @@ FileIdentity TargetFile::Commit(const ReplaceCheck& check) {
     return *made_;
 }
 
-std::optional<FileIdentity> IdentityAt(const std::string& name) {
+FileStatus StatusOf(const struct stat& status) {
+    const auto nanoseconds = [](const timespec& time) {
+        return int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec;
+    };
+    return {IdentityOf(status), static_cast<uint64_t>(status.st_size), nanoseconds(status.st_mtim),
+            nanoseconds(status.st_ctim), S_ISREG(status.st_mode)};
+}
+
+std::optional<FileStatus> StatusAt(const std::string& name) {
     struct stat existing;
     if (lstat(name.c_str(), &existing) != 0) return std::nullopt;
-    return IdentityOf(existing);
+    return StatusOf(existing);
+}
+
+std::optional<FileIdentity> IdentityAt(const std::string& name) {
+    const std::optional<FileStatus> status = StatusAt(name);
+    if (!status) return std::nullopt;
+    return status->Identity;
 }
 
 void SetFileSize(int fd, uint64_t size) {
@@ -183,7 +197,7 @@ void SetFileSize(int fd, uint64_t size) {
 }
 
 bool TargetFile::NameTaken(const ReplaceCheck& check) {
-    const std::optional<FileIdentity> existing = IdentityAt(name_);
+    const std::optional<FileStatus> existing = StatusAt(name_);
     if (!existing) return false;
     if (!check) return true;
     try {
@@ -286,7 +300,7 @@ FileIdentity MakeSymbolicLink(const std::string& name, const std::string& target
         SignalTemporarySet = 0;
     };
     try {
-        if (const std::optional<FileIdentity> existing = IdentityAt(name); existing && check) {
+        if (const std::optional<FileStatus> existing = StatusAt(name); existing && check) {
             check(*existing);
         }
     } catch (...) {

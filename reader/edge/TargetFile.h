@@ -29,14 +29,29 @@ inline FileIdentity IdentityOf(const struct stat& status) {
     return {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
 }
 
-// The identity of the file (or whatever else: not following a symbolic link)
+// What tells a file apart beside its identity: another view of the same file
+// (a bind mount through FUSE, bindfs) has another device but the same inode
+// number, size and times to the nanosecond.
+struct FileStatus {
+    FileIdentity Identity;
+    uint64_t Size = 0;
+    int64_t Modified = 0;  // nanoseconds since 1970
+    int64_t Changed = 0;   // the inode's change time, nanoseconds since 1970
+    bool Regular = false;
+};
+
+FileStatus StatusOf(const struct stat& status);
+
+// The status of the file (or whatever else: not following a symbolic link)
 // that bears name; nothing when there is none.
+std::optional<FileStatus> StatusAt(const std::string& name);
+// Its identity alone.
 std::optional<FileIdentity> IdentityAt(const std::string& name);
 
-// Asked with the identity of the file (or whatever else: not following a
+// Asked with the status of the file (or whatever else: not following a
 // symbolic link) that bears the target's name, just before a commit replaces
 // it; throws LineError to keep it, and the copy is then removed.
-using ReplaceCheck = std::function<void(const FileIdentity& existing)>;
+using ReplaceCheck = std::function<void(const FileStatus& existing)>;
 
 // Makes name a symbolic link to target in the current directory: the link is
 // made under a hidden name and renamed over name, which replaces a file or a

@@ -22,19 +22,19 @@ WrittenTargets::Ranges WrittenTargets::RangesOf(const TargetRun& run) {
 
 ReplaceCheck WrittenTargets::CheckFor(const std::string& name, const TargetRun& run) {
     replaced_.reset();
-    return [this, &name, &run](const FileIdentity& existing) { Check(existing, name, run); };
+    return [this, &name, &run](const FileStatus& existing) { Check(existing, name, run); };
 }
 
 void WrittenTargets::CheckNow(const std::string& name, const TargetRun& run) {
-    if (const std::optional<FileIdentity> existing = IdentityAt(name)) Check(*existing, name, run);
+    if (const std::optional<FileStatus> existing = StatusAt(name)) Check(*existing, name, run);
 }
 
-void WrittenTargets::Check(const FileIdentity& existing, const std::string& name,
+void WrittenTargets::Check(const FileStatus& existing, const std::string& name,
                            const TargetRun& run) {
     if (const auto why = WhyKept(existing)) throw LineError(*why);
     // The dump is scratch, written afresh by every line that asks for it.
     if (IsDump(run)) return;
-    replaced_ = existing;
+    replaced_ = existing.Identity;
     const auto earlier = written_.find(*replaced_);
     if (earlier == written_.end() || earlier->second.Asked == RangesOf(run)) return;
     throw LineError("would replace " + name + ", written by line " +

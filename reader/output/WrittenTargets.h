@@ -48,7 +48,7 @@ private:
         Ranges Asked;
     };
     static Ranges RangesOf(const TargetRun& run);
-    void Check(const FileIdentity& existing, const std::string& name, const TargetRun& run);
+    void Check(const FileStatus& existing, const std::string& name, const TargetRun& run);
 
     std::map<FileIdentity, Written> written_;
     // The file that the copy replaces, which Check was asked about; its

@@ -123,8 +123,8 @@ TEST_P(TargetFileTest, TheFileANameBearsIsAskedAboutOnlyWhenItWouldBeReplaced) {
         WriteAll(dir_ / "OLD.TXT", "old content");
         const FileIdentity old = identity("OLD.TXT");
         std::vector<FileIdentity> asked;
-        const ReplaceCheck record = [&](const FileIdentity& existing) {
-            asked.push_back(existing);
+        const ReplaceCheck record = [&](const FileStatus& existing) {
+            asked.push_back(existing.Identity);
         };
         {
             TargetFile file(Path("NEW.TXT"), durable, GetParam());
@@ -137,8 +137,8 @@ TEST_P(TargetFileTest, TheFileANameBearsIsAskedAboutOnlyWhenItWouldBeReplaced) {
         {
             TargetFile file(Path("OLD.TXT"), durable, GetParam());
             Write(file, "refused");
-            EXPECT_THROW(file.Commit([&](const FileIdentity& existing) {
-                asked.push_back(existing);
+            EXPECT_THROW(file.Commit([&](const FileStatus& existing) {
+                asked.push_back(existing.Identity);
                 throw LineError("would replace the disc image");
             }),
                          LineError);
