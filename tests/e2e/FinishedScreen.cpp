@@ -2,7 +2,8 @@
 
 #include <iconv.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <string>
 
 namespace orblis::testing {
 
@@ -44,10 +45,16 @@ std::string Padded(const std::string& text, int width) {
     return columns >= width ? text : text + std::string(width - columns, ' ');
 }
 
+// Digits when they fit; else kibibytes, mebibytes, ... rounded up, the first
+// that fits. Screens of the tests hold no negative numbers.
 std::string Number(long long value, int width) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%*lld", width, value);
-    return std::string(text).size() > std::size_t(width) ? "%" + std::string(text) : text;
+    std::string text = std::to_string(value);
+    const char* units = "KMGTPE";
+    for (unsigned long long scaled = value; int(text.size()) > width && *units != '\0'; ++units) {
+        scaled = (scaled + 1023) / 1024;
+        text = std::to_string(scaled) + *units;
+    }
+    return std::string(std::max(0, width - int(text.size())), ' ') + text;
 }
 
 std::string Lines(int count) {
