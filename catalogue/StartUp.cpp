@@ -66,8 +66,10 @@ void LoadListing(Program& program, int64_t dirLength, std::string_view readerFai
     state.FileBytes = 0;
     state.FileCount = 0;
     state.EntryCount = 0;
-    const int64_t records = DecodeDirectory(program, dirLength);
-    if (program.LongNames) ShowLongNames(program, dirLength);
+    // The records the table would show: those it hides (RR_MOVED, the
+    // relocated directories) are no records left out.
+    int64_t records = DecodeDirectory(program, dirLength);
+    if (program.LongNames) records -= ShowLongNames(program, dirLength);
     CheckForcedStop(program);
 
     state.PageCount = (state.EntryCount + PageRows - 1) / PageRows;

@@ -187,6 +187,10 @@ TEST_P(DiscsAsWrittenTest, TheListingAndEveryCopyAreAsTheFilesPutIn) {
     expected.insert(expected.end(), c.Directories.begin(), c.Directories.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(ShownNames(*session), expected) << session->Dump();
+    // Every record the listing would show is shown (RR_MOVED hidden is none
+    // left out), so row 25 says nothing of records left out.
+    std::string bar = session->Text(25, 4, 67);
+    EXPECT_EQ(bar.erase(bar.find_last_not_of(' ') + 1), "") << session->Dump();
     for (size_t n = 0; n < c.Files.size(); ++n) {
         // The size column holds the real size, of a zisofs file too.
         if (c.Files[n].Path != "Text File.txt") continue;
