@@ -58,7 +58,9 @@ void OpenDisc(Program& program) {
     if (failure.empty()) failure = rootFailure;
     if (program.LongNames) root = ChooseNameTree(program, root, failure);
     CheckForcedStop(program);
-    LoadListing(program, int64_t(root.Blocks) * BlockBytes, failure);
+    program.Listed = {root.Extent, int64_t(root.Blocks) * BlockBytes};
+    program.EnteredFrom.clear();
+    LoadListing(program, program.Listed.Length, failure);
 }
 
 void LoadListing(Program& program, int64_t dirLength, std::string_view readerFailure) {
