@@ -17,6 +17,8 @@
 // terminal's signal keys ignored by ORBLIS, then takes the terminal back
 // (Terminal::Resume), which redraws it whole.
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,14 @@ struct ChildOutcome {
 // PATH: reason" when its end cannot be learnt.
 ChildOutcome RunQuietly(const std::string& path, std::vector<std::string> arguments,
                         std::vector<std::string> settings);
+
+// Runs the program at path with arguments (argv[0] first) in ORBLIS's own
+// process group, the null device as its standard input and error, and
+// returns what it wrote on standard output when it ended with status 0
+// within limit. Nothing when it could not start, failed, or took longer (it
+// is then killed): for a short question to another program.
+std::optional<std::string> OutputOf(const std::string& path, std::vector<std::string> arguments,
+                                    std::chrono::milliseconds limit);
 
 // The directory of the running executable, from /proc/self/exe; empty when it
 // cannot be told.

@@ -498,8 +498,8 @@ TEST_F(FaultTest, ATerminalShrunkAndGrownAgainComesBackWithTheSameState) {
     const std::vector<std::string> before = Cells(*session);
     EXPECT_EQ(session->Text(25, 68, 76), "  2/ 56 頁") << session->Dump();
 
-    session->Resize(24, 80);
-    ASSERT_TRUE(session->WaitForText(1, "ORBLIS needs a terminal of at least 80x25"))
+    session->Resize(23, 80);
+    ASSERT_TRUE(session->WaitForText(1, "ORBLIS needs a terminal of at least 80x24"))
         << session->Dump();
     session->Resize(25, 80);
     ASSERT_TRUE(WaitForBrowsingScreen(*session)) << session->Dump();

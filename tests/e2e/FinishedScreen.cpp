@@ -201,12 +201,14 @@ void CountFiles(const std::vector<ImageEntry>& entries, FinishedScreen& screen) 
     std::string differences;
     const auto text = expected.Text();
     const auto colours = expected.Colours();
-    if (session.Rows() < 25 || session.Cols() < 80) {
-        return ::testing::AssertionFailure() << "the terminal is smaller than 80x25\n"
+    if (session.Rows() < 24 || session.Cols() < 80) {
+        return ::testing::AssertionFailure() << "the terminal is smaller than 80x24\n"
                                              << session.Dump();
     }
-    for (int row = 1; row <= 25; ++row) {
-        const std::string seen = session.Text(row, 1, 80);
+    // A terminal of 24 rows shows rows 2 to 25 of the screen.
+    const int hidden = session.Rows() == 24 ? 1 : 0;
+    for (int row = 1 + hidden; row <= 25; ++row) {
+        const std::string seen = session.Text(row - hidden, 1, 80);
         if (seen != text[row - 1]) {
             differences += "row " + std::to_string(row) + " text\n  expected: \"" + text[row - 1] +
                            "\"\n  seen:     \"" + seen + "\"\n";
@@ -215,7 +217,7 @@ void CountFiles(const std::vector<ImageEntry>& entries, FinishedScreen& screen) 
         std::string seenColours;
         bool same = true;
         for (int col = 1; col <= 80; ++col) {
-            const ScreenCell cell = session.Cell(row, col);
+            const ScreenCell cell = session.Cell(row - hidden, col);
             const int code = cell.ColourCode();
             const char want = colours[row - 1][col - 1];
             const int wantCode = want <= '9' ? want - '0' : want - 'A' + 10;
@@ -238,6 +240,10 @@ void CountFiles(const std::vector<ImageEntry>& entries, FinishedScreen& screen) 
 bool WaitForBrowsingScreen(ScreenSession& session, std::chrono::milliseconds timeout) {
     const bool up = session.WaitFor(
         [](const ScreenSession& s) {
+            if (s.Rows() == 24 && s.Cols() >= 80) {
+                return s.AlternateScreen() && s.Row(24).find("頁 ├╯") != std::string::npos &&
+                       s.Row(1).rfind("╭", 0) == 0;
+            }
             return s.Rows() >= 25 && s.Cols() >= 80 && s.AlternateScreen() &&
                    s.Row(1).find("ORBLIS Ver1.00") != std::string::npos &&
                    s.Row(25).find("頁 ├╯") != std::string::npos && s.Row(2).rfind("╭", 0) == 0;
