@@ -257,9 +257,9 @@ CommandResult ChildProcesses::Run(std::string_view commandLine, ProgressDisplay*
 
     ChildLaunch launch;
     launch.Name = line->Program;
-    const std::optional<std::string> path =
-        FindProgram(line->Program, ExecutableDirectory(), ProgramSearchPath());
-    if (!path) throw PlatformError(FileErrorText("run", line->Program, ENOENT));
+    const std::string beside = ExecutableDirectory();
+    const std::optional<std::string> path = FindProgram(line->Program, beside, ProgramSearchPath());
+    if (!path) throw PlatformError(NotFoundText(line->Program, beside));
     launch.Path = *path;
     launch.Arguments.push_back(*path);
     launch.Arguments.insert(launch.Arguments.end(), line->Arguments.begin(), line->Arguments.end());

@@ -239,18 +239,17 @@ struct MissingReader {
     const char* Name;
     bool ImageArgument;  // orblis IMAGE, else orblis with KELVAR_DISC set
     int Status;
-    std::string Line;  // the one line the program says, %s standing for the image
+    std::string Line;  // the one line the program says
 };
 
 TEST_F(FaultTest, AMissingReaderEndsTheRunWithAClearLine) {
-    const MissingReader cases[] = {
-        // The image is checked with the reader before the screen is taken.
-        {"orblis IMAGE", true, 2, "orblis: cannot open %s: the reader kelvar is not found"},
-        // The first job of start-up cannot run.
-        {"orblis", false, 1, "orblis: cannot run kelvar.exe: No such file or directory"},
-    };
-    WriteFaultImage(image, 4096);
     const fs::path bin = dir.MakeDir("bin");
+    // With IMAGE or without, the reader is looked for before anything else:
+    // one line, the reader by the name it is installed under.
+    const std::string line =
+        "orblis: cannot run kelvar: not found beside orblis (" + bin.string() + ") or on PATH";
+    const MissingReader cases[] = {{"orblis IMAGE", true, 1, line}, {"orblis", false, 1, line}};
+    WriteFaultImage(image, 4096);
     fs::copy_file(ORBLIS_BINARY, bin / "orblis");
     fs::permissions(bin / "orblis", fs::perms(0755));
     const std::map<std::string, std::string> env = {{"PATH", "/usr/bin:/bin"}};
@@ -268,20 +267,9 @@ TEST_F(FaultTest, AMissingReaderEndsTheRunWithAClearLine) {
         auto session = StartWrapped({}, arguments, variables, (bin / "orblis").string());
         EXPECT_EQ(session->WaitExit(), c.Status) << session->Dump();
         EXPECT_FALSE(session->AlternateScreen());
-        std::string line = c.Line;
-        if (auto at = line.find("%s"); at != std::string::npos) line.replace(at, 2, image.string());
-        if (c.ImageArgument) {
-            // Nothing but the line: the terminal was never taken.
-            EXPECT_EQ(session->RawOutput(), line + "\r\n");
-            EXPECT_TRUE(fs::is_empty(work)) << Listing(EntriesOf(work));
-        } else {
-            EXPECT_TRUE(ScreenRowsAre(*session, {line, ""}));
-            // A platform error ends the run at once: the job file written for
-            // the reader stays.
-            EXPECT_EQ(EntriesOf(work), (std::map<std::string, std::string>{
-                                           {JobFile, " 1   32808   4096  orblis$.dat\r\n"}}));
-            fs::remove(work / JobFile);
-        }
+        // Nothing but the line: the terminal was never taken, nothing written.
+        EXPECT_EQ(session->RawOutput(), c.Line + "\r\n");
+        EXPECT_TRUE(fs::is_empty(work)) << Listing(EntriesOf(work));
     }
 }
 
