@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <regex>
 #include <set>
 #include <string>
 
@@ -70,8 +71,10 @@ TEST_F(InstallTest, InstallsBothProgramsAndAManualPageForEach) {
         EXPECT_FALSE(run.Out.empty());
         EXPECT_EQ(run.Out, built.Out);
     }
-    // Rendered for a UTF-8 terminal, as man does there; -ww turns on every
-    // warning, so a roff mistake shows up on standard error.
+    // Rendered for a UTF-8 terminal, as man does there: -k runs preconv over
+    // the page, which turns its UTF-8 (named in its first line) into what
+    // groff reads, as man's own preconv does; -ww turns on every warning, so
+    // a roff mistake shows up on standard error.
     for (const char* page : {"orblis.1.gz", "kelvar.1.gz"}) {
         SCOPED_TRACE(page);
         const fs::path path = prefix / "share/man/man1" / page;
@@ -79,6 +82,15 @@ TEST_F(InstallTest, InstallsBothProgramsAndAManualPageForEach) {
             RunShell("gzip -dc '" + path.string() + "' | groff -k -Tutf8 -ww -man -z");
         EXPECT_EQ(run.Status, 0);
         EXPECT_EQ(run.Err, "");
+        // The title line: name, section, the date of the page and the
+        // version it describes, as man shows them at its foot.
+        const RunResult text = RunShell("gzip -dc '" + path.string() + "'");
+        const std::regex title(R"re(\n\.TH [A-Z]+ 1 (20[0-9]{2}-[01][0-9]-[0-3][0-9]) )re"
+                               R"re("ORBLIS ([^"]*)" "User Commands"\n)re");
+        const std::string page = "\n" + text.Out;
+        std::smatch found;
+        ASSERT_TRUE(std::regex_search(page, found, title)) << text.Out.substr(0, 200);
+        EXPECT_EQ(found[2].str(), ORBLIS_VERSION);
     }
 }
 
