@@ -26,8 +26,8 @@ void OpenDisc(Program& program);
 // the directory holds more records than the table's 4096 rows, how many it
 // holds and how many are shown ("5000件中4096件を表示"; records that
 // --long-names hides, RR_MOVED and relocated directories, are not counted);
-// either stays until the
-// bar is drawn again. Returns to its caller, which goes back to the MainLoop.
+// either stays until the bar is drawn again. Returns to its caller, which goes
+// back to the MainLoop.
 void LoadListing(Program& program, int64_t dirLength, std::string_view readerFailure);
 
 // ShiftState = 1 when SHIFT is held, else 0.
