@@ -219,8 +219,9 @@ void ApplyRockRidge(Program& program, const std::vector<Bytes>& records,
     }
 }
 
-// Leaves out the hidden rows, keeping the order of the others.
-void DropHiddenRows(Program& program, const std::vector<char>& hidden) {
+// Leaves out the hidden rows, keeping the order of the others; returns how
+// many it left out.
+int DropHiddenRows(Program& program, const std::vector<char>& hidden) {
     BrowserState& state = program.State;
     int kept = 0;
     for (int row = 1; row <= int(hidden.size()); ++row) {
@@ -235,7 +236,9 @@ void DropHiddenRows(Program& program, const std::vector<char>& hidden) {
         ++kept;
         if (kept != row) program.Table[kept] = std::move(entry);
     }
+    const int dropped = int(hidden.size()) - kept;
     state.EntryCount = kept;
+    return dropped;
 }
 
 }  // namespace
@@ -298,7 +301,7 @@ RootLocation ChooseNameTree(Program& program, RootLocation primaryRoot, Bytes& f
     return primaryRoot;
 }
 
-void ShowLongNames(Program& program, int64_t dirLength) {
+int ShowLongNames(Program& program, int64_t dirLength) {
     LongNameState& names = program.Names;
     names.LengthFromSelf.clear();
     const std::vector<Bytes> records = RecordsOfRows(program, dirLength);
@@ -319,7 +322,7 @@ void ShowLongNames(Program& program, int64_t dirLength) {
     // Rows past the records found (none, as DecodeDirectory walks the same
     // way) keep their names.
     hidden.resize(size_t(program.State.EntryCount), 0);
-    DropHiddenRows(program, hidden);
+    return DropHiddenRows(program, hidden);
 }
 
 int64_t DirectoryLengthToDump(Program& program, uint32_t extent, int64_t size) {

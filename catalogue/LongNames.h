@@ -54,7 +54,8 @@ RootLocation ChooseNameTree(Program& program, RootLocation primaryRoot, Bytes& f
 // follow. CE areas are fetched with further dump jobs (at most a few per
 // listing, each a run of blocks near one another); a job of them that fails
 // leaves the names it would have completed as far as they were read.
-void ShowLongNames(Program& program, int64_t dirLength);
+// Returns the number of rows it hid.
+int ShowLongNames(Program& program, int64_t dirLength);
 
 // The length to dump for the directory at extent whose row gives size: size,
 // except for a directory of Names.LengthFromSelf, whose first block is

@@ -33,15 +33,17 @@ void CutPathToParent(Bytes& path) {
     if (keep < path.size()) path.resize(keep);
 }
 
-// The dump job for the directory that entry describes (its first block and
-// data length), then LoadListing over it.
-void LoadDirectoryOf(Program& program, const DirEntry& entry) {
-    // Copied first: the load rebuilds the row.
-    const uint32_t dirExtent = entry.EntryExtent;
-    const int64_t dirLength = DirectoryLengthToDump(program, dirExtent, entry.EntrySize);
-    const Bytes failure = RequestDirectoryDump(program, dirExtent, dirLength);
+// The dump job for the directory at place, then LoadListing over it.
+void LoadDirectoryAt(Program& program, DirectoryPlace place) {
+    program.Listed = place;
+    const Bytes failure = RequestDirectoryDump(program, place.Extent, place.Length);
     CheckForcedStop(program);
-    LoadListing(program, dirLength, failure);
+    LoadListing(program, place.Length, failure);
+}
+
+// The directory that entry describes (its first block and data length).
+DirectoryPlace PlaceOf(Program& program, const DirEntry& entry) {
+    return {entry.EntryExtent, DirectoryLengthToDump(program, entry.EntryExtent, entry.EntrySize)};
 }
 
 // Up to the parent, with CursorIndex on the parent entry: the path loses its
@@ -49,8 +51,19 @@ void LoadDirectoryOf(Program& program, const DirEntry& entry) {
 void LoadParent(Program& program) {
     BrowserState& state = program.State;
     CutPathToParent(state.CurrentPath);
+    if (!program.EnteredFrom.empty()) program.EnteredFrom.pop_back();
     CheckForcedStop(program);
-    LoadDirectoryOf(program, program.Table[state.CursorIndex]);
+    LoadDirectoryAt(program, PlaceOf(program, program.Table[state.CursorIndex]));
+}
+
+// Up to the parent of a directory without a parent record: back to the
+// directory it was entered from.
+void LoadEnteredFrom(Program& program) {
+    const DirectoryPlace from = program.EnteredFrom.back();
+    program.EnteredFrom.pop_back();
+    CutPathToParent(program.State.CurrentPath);
+    CheckForcedStop(program);
+    LoadDirectoryAt(program, from);
 }
 
 // Up to the parent by the Return key, on the parent entry under the cursor.
@@ -87,7 +100,8 @@ void BsKey(Program& program) {
             return;
         }
     }
-    // No parent entry: the busy item stays until the next full redraw.
+    // No parent entry (a directory of length 0 has no records at all).
+    if (!program.EnteredFrom.empty()) LoadEnteredFrom(program);
 }
 
 void EnterDirectory(Program& program) {
@@ -96,7 +110,8 @@ void EnterDirectory(Program& program) {
     const DirEntry& entry = program.Table[state.CursorIndex];
     state.CurrentPath += entry.EntryName;
     DrawBusyReturnItem(program.Screen);
-    LoadDirectoryOf(program, entry);
+    program.EnteredFrom.push_back(program.Listed);
+    LoadDirectoryAt(program, PlaceOf(program, entry));
 }
 
 void GoToRoot(Program& program) { OpenDisc(program); }

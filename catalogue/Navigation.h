@@ -13,8 +13,9 @@ namespace orblis {
 // the root, whose parent entry is the root again.
 void ReturnKey(Program& program);
 // BS: up to the parent from any cursor position, through the first parent
-// entry of rows 1 to EntryCount; without one only the BS help item is
-// highlighted. Nothing at the root.
+// entry of rows 1 to EntryCount; without one (a directory of length 0 has no
+// records at all), back to the directory it was entered from, as dumped then.
+// Nothing at the root.
 void BsKey(Program& program);
 // Into the directory of row CursorIndex: CurrentPath gets its name, then the
 // dump job and LoadListing.

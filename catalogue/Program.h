@@ -4,6 +4,9 @@
 // platform. Handlers are functions of a Program&; they read and write its state
 // directly, as globals that live for the whole run.
 
+#include <cstdint>
+#include <vector>
+
 #include "catalogue/LongNameState.h"
 #include "model/BrowserState.h"
 #include "model/Platform.h"
@@ -12,6 +15,13 @@
 namespace orblis {
 
 struct Program;
+
+// Where a directory lies on the disc: its first block and the length of it
+// that was dumped.
+struct DirectoryPlace {
+    uint32_t Extent = 0;
+    int64_t Length = 0;
+};
 
 // What ends the run once a forced stop is found pending. The quit sequence
 // sits above the catalogue, whose own steps check for a forced stop too, so
@@ -40,6 +50,13 @@ struct Program {
     // Without it the identifiers are shown as recorded.
     TextEncoding* LongNames = nullptr;
     LongNameState Names;
+
+    // The directory listed, and the directories it was entered from, the
+    // root first, one for each name of CurrentPath: Backspace in a directory
+    // without a parent record (one of length 0 has no records at all) goes
+    // back to the last of them.
+    DirectoryPlace Listed;
+    std::vector<DirectoryPlace> EnteredFrom;
 
     // Set once the quit sequence has begun: no forced stop interrupts it.
     bool Ending = false;

@@ -57,7 +57,9 @@ void OpenDisc(Program& program) {
     if (failure.empty()) failure = rootFailure;
     if (program.LongNames) root = ChooseNameTree(program, root, failure);
     CheckForcedStop(program);
-    LoadListing(program, int64_t(root.Blocks) * BlockBytes, failure);
+    program.Listed = {root.Extent, int64_t(root.Blocks) * BlockBytes};
+    program.EnteredFrom.clear();
+    LoadListing(program, program.Listed.Length, failure);
 }
 
 void LoadListing(Program& program, int64_t dirLength, std::string_view readerFailure) {
@@ -65,8 +67,10 @@ void LoadListing(Program& program, int64_t dirLength, std::string_view readerFai
     state.FileBytes = 0;
     state.FileCount = 0;
     state.EntryCount = 0;
-    const int64_t records = DecodeDirectory(program, dirLength);
-    if (program.LongNames) ShowLongNames(program, dirLength);
+    // The records the table would show: those it hides (RR_MOVED, the
+    // relocated directories) are no records left out.
+    int64_t records = DecodeDirectory(program, dirLength);
+    if (program.LongNames) records -= ShowLongNames(program, dirLength);
     CheckForcedStop(program);
 
     state.PageCount = (state.EntryCount + PageRows - 1) / PageRows;

@@ -24,8 +24,10 @@ void OpenDisc(Program& program);
 // resets page, cursor and tags and runs RedrawScreen; then shows readerFailure,
 // the failure line of the dump job, on row 25 when there is one, or else, when
 // the directory holds more records than the table's 4096 rows, how many it
-// holds and how many are shown ("5000件中4096件を表示"); either stays until the
-// bar is drawn again. Returns to its caller, which goes back to the MainLoop.
+// holds and how many are shown ("5000件中4096件を表示"; records that
+// --long-names hides, RR_MOVED and relocated directories, are not counted);
+// either stays until the bar is drawn again. Returns to its caller, which goes
+// back to the MainLoop.
 void LoadListing(Program& program, int64_t dirLength, std::string_view readerFailure);
 
 // Whether SHIFT is held, asked of the keyboard when a handler whose action

@@ -1,6 +1,7 @@
 #include "platform/ChildProcesses.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -331,9 +332,9 @@ CommandResult ChildProcesses::Run(std::string_view commandLine, ProgressDisplay*
 
     ChildLaunch launch;
     launch.Name = line->Program;
-    const std::optional<std::string> path =
-        FindProgram(line->Program, ExecutableDirectory(), ProgramSearchPath());
-    if (!path) throw PlatformError(FileErrorText("run", line->Program, ENOENT));
+    const std::string beside = ExecutableDirectory();
+    const std::optional<std::string> path = FindProgram(line->Program, beside, ProgramSearchPath());
+    if (!path) throw PlatformError(NotFoundText(line->Program, beside));
     launch.Path = *path;
     launch.Arguments.push_back(*path);
     launch.Arguments.insert(launch.Arguments.end(), line->Arguments.begin(), line->Arguments.end());
@@ -367,6 +368,56 @@ ChildOutcome RunQuietly(const std::string& path, std::vector<std::string> argume
     posix::UniqueFd input = OpenOrFail("/dev/null", O_RDONLY, "open");
     posix::UniqueFd output = OpenOrFail("/dev/null", O_WRONLY, "open");
     return RunToEnd(std::move(launch), std::move(input), std::move(output));
+}
+
+std::optional<std::string> OutputOf(const std::string& path, std::vector<std::string> arguments,
+                                    std::chrono::milliseconds limit) {
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) return std::nullopt;
+    posix::UniqueFd outputRead(pipeEnds[0]);
+    posix::UniqueFd outputWrite(pipeEnds[1]);
+    posix::UniqueFd null(::open("/dev/null", O_RDWR | O_CLOEXEC));
+    if (!null.Valid()) return std::nullopt;
+    ChildLaunch launch;
+    launch.Path = path;
+    launch.Name = path;
+    launch.Arguments = std::move(arguments);
+    launch.Input = null.Get();
+    launch.Output = outputWrite.Get();
+    launch.Error = null.Get();
+    pid_t pid = -1;
+    try {
+        pid = Spawn(std::move(launch));
+    } catch (const PlatformError&) {
+        return std::nullopt;
+    }
+    outputWrite.Reset();
+
+    std::string output;
+    bool ended = false;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!ended) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        struct pollfd watched = {outputRead.Get(), POLLIN, 0};
+        if (::poll(&watched, 1, int(left.count())) < 0 && errno != EINTR) break;
+        char buffer[512];
+        for (;;) {
+            const ssize_t n = ::read(outputRead.Get(), buffer, sizeof buffer);
+            if (n > 0 && output.size() < 4096) output.append(buffer, size_t(n));
+            if (n > 0) continue;
+            ended = n == 0;
+            break;
+        }
+    }
+    if (!ended) ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return std::nullopt;
+    }
+    if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return output;
 }
 
 Bytes ChildProcesses::RunInteractive() {

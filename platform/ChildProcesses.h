@@ -22,6 +22,8 @@
 // (Terminal::Resume), which redraws it whole. The shell gets KELVAR_DISC as a
 // path from the root, so that the disc stays named wherever the user goes.
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,6 +72,14 @@ ChildOutcome RunQuietly(const std::string& path, std::vector<std::string> argume
 // under directory (an absolute path), joined as they stand, without resolving
 // "." or "..", so that it names what path names from directory.
 std::string PathFromRoot(std::string_view path, std::string_view directory);
+
+// Runs the program at path with arguments (argv[0] first) in ORBLIS's own
+// process group, the null device as its standard input and error, and
+// returns what it wrote on standard output when it ended with status 0
+// within limit. Nothing when it could not start, failed, or took longer (it
+// is then killed): for a short question to another program.
+std::optional<std::string> OutputOf(const std::string& path, std::vector<std::string> arguments,
+                                    std::chrono::milliseconds limit);
 
 // The directory of the running executable, from /proc/self/exe; empty when it
 // cannot be told.

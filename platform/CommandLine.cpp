@@ -111,6 +111,12 @@ std::optional<std::string> FindProgram(std::string_view program,
     return std::nullopt;
 }
 
+std::string NotFoundText(std::string_view program, const std::string& programDirectory) {
+    const std::string where =
+        programDirectory.empty() ? "" : "beside orblis (" + programDirectory + ") or ";
+    return "cannot run " + CandidateNames(program).front() + ": not found " + where + "on PATH";
+}
+
 std::string ProgramSearchPath() {
     const char* path = std::getenv("PATH");
     return path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";

@@ -40,6 +40,11 @@ std::optional<std::string> FindProgram(std::string_view program,
                                        const std::string& programDirectory,
                                        std::string_view searchPath);
 
+// Why FindProgram found nothing for program, as one line: "cannot run kelvar:
+// not found beside orblis (DIR) or on PATH", the name as it is installed (a
+// ".exe" ending dropped), programDirectory as DIR (left out when empty).
+std::string NotFoundText(std::string_view program, const std::string& programDirectory);
+
 // The PATH of the environment, or the usual directories when there is none.
 std::string ProgramSearchPath();
 

@@ -79,6 +79,9 @@ std::string Usage() {
     return text;
 }
 
+// The reader's name in the command line of its jobs.
+constexpr std::string_view ReaderProgram = "kelvar.exe";
+
 constexpr int ExitUsage = 2;
 constexpr int ExitBadImage = 2;
 constexpr int ExitBadTerminal = 2;
@@ -101,19 +104,13 @@ int WrongCommandLine(std::string_view what) {
     return ExitUsage;
 }
 
-// Runs "kelvar --check" with KELVAR_DISC=image. Returns the line to show (after
-// "orblis: ") when the disc cannot be opened, nothing when it can.
-std::optional<std::string> CheckImage(const std::string& image) {
+// Runs "kelvar --check" (reader) with KELVAR_DISC=image. Returns the line to
+// show (after "orblis: ") when the disc cannot be opened, nothing when it can.
+std::optional<std::string> CheckImage(const std::string& reader, const std::string& image) {
     const std::string refused = "cannot open " + image + ": ";
-    // Looked for under the name the reader's command line gives it, so that
-    // "kelvar" and "kelvar.exe" are found here as they are for the jobs.
-    std::optional<std::string> reader =
-        FindProgram("kelvar.exe", ExecutableDirectory(), ProgramSearchPath());
-    if (!reader) return refused + "the reader kelvar is not found";
-
     ChildOutcome outcome;
     try {
-        outcome = RunQuietly(*reader, {"kelvar", "--check"}, {"KELVAR_DISC=" + image});
+        outcome = RunQuietly(reader, {"kelvar", "--check"}, {"KELVAR_DISC=" + image});
     } catch (const PlatformError& error) {
         return refused + error.what();
     }
@@ -171,6 +168,7 @@ int Browse(bool longNames) {
 int Main(int argc, char** argv) {
     std::optional<std::string> image;
     std::optional<std::string> extra;  // a second IMAGE: refused once every option is seen
+    bool emptyImage = false;           // an IMAGE of no name, refused the same way
     bool optionsEnd = false;
     const char* names = getenv("ORBLIS_NAMES");
     bool longNames = names != nullptr && std::string_view(names) == "long";
@@ -200,11 +198,23 @@ int Main(int argc, char** argv) {
             continue;
         }
         image = std::string(argument);
+        emptyImage = argument.empty();
     }
+    if (emptyImage) return WrongCommandLine("empty IMAGE argument");
     if (extra) return WrongCommandLine("extra argument '" + *extra + "'");
 
+    // Looked for under the name the reader's command line gives it, so that
+    // "kelvar" and "kelvar.exe" are found here as they are for the jobs; a
+    // reader that is not there stops the run before anything is touched.
+    const std::string beside = ExecutableDirectory();
+    const std::optional<std::string> reader =
+        FindProgram(ReaderProgram, beside, ProgramSearchPath());
+    if (!reader) {
+        SayError(NotFoundText(ReaderProgram, beside));
+        return ExitFailure;
+    }
     if (image) {
-        if (std::optional<std::string> failure = CheckImage(*image)) {
+        if (std::optional<std::string> failure = CheckImage(*reader, *image)) {
             SayError(*failure);
             return ExitBadImage;
         }

@@ -55,6 +55,7 @@ struct Terminal::Shadow {
     bool Suspended = false;
     bool Colours = false;
     bool NoticeShown = false;  // the terminal shows the notice for its size
+    int HiddenRows = 0;        // the model's top rows left out: 1 on a terminal of 24 rows
     SCREEN* Screen = nullptr;
     struct termios Original {};  // the modes found at Start
     struct termios Ours {};      // the modes while the program holds the terminal
@@ -164,12 +165,13 @@ void Terminal::Present() {
     int height = 0;
     int width = 0;
     getmaxyx(stdscr, height, width);
-    if (height < Console::Rows || width < Console::Columns) {
+    if (height < LeastRows || width < LeastColumns) {
         if (!s.NoticeShown) {
             // The whole terminal is cleared and drawn, since what it showed
             // before the resize need not be what curses thinks it shows.
             werase(stdscr);
-            const std::vector<std::string> notice = SizeNoticeLines(height, width, InsideTmux());
+            const std::vector<std::string> notice =
+                SizeNoticeLines(height, width, TmuxStatusRows());
             for (size_t row = 0; row < notice.size(); ++row) {
                 mvwaddstr(stdscr, static_cast<int>(row), 0, notice[row].c_str());
             }
@@ -184,15 +186,23 @@ void Terminal::Present() {
         return;
     }
     s.NoticeShown = false;
+    // One row short, the screen goes without its first row, the key help and
+    // the title: everything else the user needs stands on rows 2 to 25.
+    const int hidden = height < Console::Rows ? 1 : 0;
+    if (hidden != s.HiddenRows) {
+        s.HiddenRows = hidden;
+        s.Valid = false;
+    }
     if (!s.Valid) {
         werase(stdscr);
         clearok(curscr, TRUE);
     }
-    for (int row = 1; row <= Console::Rows; ++row) {
+    for (int row = 1 + hidden; row <= Console::Rows; ++row) {
         DrawRow(row);
     }
     s.Valid = true;
-    wmove(stdscr, model_.CursorRow() - 1, std::min(model_.CursorColumn(), Console::Columns) - 1);
+    wmove(stdscr, std::max(model_.CursorRow() - hidden, 1) - 1,
+          std::min(model_.CursorColumn(), Console::Columns) - 1);
     wnoutrefresh(stdscr);
     doupdate();
 }
@@ -235,11 +245,11 @@ void Terminal::DrawRow(int row) {
         wchar_t text[2] = {drawn.Shape.Character, L'\0'};
         cchar_t character;
         setcchar(&character, text, attributes, pair, nullptr);
-        mvwadd_wch(stdscr, row - 1, drawn.Column - 1, &character);
+        mvwadd_wch(stdscr, row - 1 - s.HiddenRows, drawn.Column - 1, &character);
         if (drawn.Shape.Padded) {
             wchar_t blank[2] = {L' ', L'\0'};
             setcchar(&character, blank, attributes, pair, nullptr);
-            mvwadd_wch(stdscr, row - 1, drawn.Column, &character);
+            mvwadd_wch(stdscr, row - 1 - s.HiddenRows, drawn.Column, &character);
         }
         column = drawn.Column + drawn.Width;
     }
@@ -264,7 +274,7 @@ bool Terminal::TooSmall() const {
     int height = 0;
     int width = 0;
     getmaxyx(stdscr, height, width);
-    return height < Console::Rows || width < Console::Columns;
+    return height < LeastRows || width < LeastColumns;
 }
 
 void Terminal::Resize() {

@@ -1,10 +1,11 @@
 #pragma once
 
 // The terminal side of the console: mirrors the console model onto the user's
-// terminal through ncursesw. The top-left 80x25 cells show the model; only the
-// cells that changed since the last Present are sent, and only when the program
-// is about to wait. A terminal smaller than 80x25 shows a one-line notice until
-// it is large enough again.
+// terminal through ncursesw. The top-left 80x25 cells show the model; on a
+// terminal of 24 rows its rows 2 to 25 stand on rows 1 to 24, the key help and
+// title row left out. Only the cells that changed since the last Present are
+// sent, and only when the program is about to wait. A terminal smaller than
+// 80x24 shows a one-line notice until it is large enough again.
 
 #include <memory>
 
@@ -44,8 +45,8 @@ public:
     void ShowRowsAboveCursor();
 
     bool Held() const { return held_; }
-    // Whether the terminal, held, is smaller than the screen, so that it shows
-    // the notice instead.
+    // Whether the terminal, held, is smaller than 80x24, so that it shows the
+    // notice instead of the screen.
     bool TooSmall() const;
 
 private:

@@ -52,9 +52,9 @@ int RowColour(const DirEntry& entry, bool cursorRow) {
     return (IsFile(entry) ? FileColour : FrameColour) + (cursorRow ? Reversed : 0);
 }
 
-void WriteField(Console& console, int row, int column, std::string_view mask, int64_t value) {
+void WriteField(Console& console, int row, int column, int width, int64_t value) {
     console.MoveCursor(row, column);
-    console.WriteNumberField(mask, value);
+    console.WriteText(FittedNumber(value, width));
 }
 
 void BlankedField(Console& console, int row, std::string_view text) {
@@ -66,6 +66,29 @@ void BlankedField(Console& console, int row, std::string_view text) {
 }
 
 }  // namespace
+
+std::string FittedNumber(int64_t value, int width) {
+    const size_t room = size_t(std::max(width, 0));
+    std::string text = std::to_string(value);
+    // The magnitude in 64 bits without a sign: the negative end has no
+    // positive counterpart.
+    const uint64_t magnitude = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
+    const std::string_view sign = value < 0 ? "-" : "";
+    uint64_t unit = 1;
+    for (const char letter : {'K', 'M', 'G', 'T', 'P', 'E'}) {
+        if (text.size() <= room) {
+            break;
+        }
+        unit *= 1024;
+        // Rounded up, so that a form never claims less than the value holds.
+        const uint64_t units = magnitude / unit + (magnitude % unit != 0 ? 1 : 0);
+        text = std::string(sign) + std::to_string(units) + letter;
+    }
+    if (text.size() < room) {
+        text.insert(0, room - text.size(), ' ');
+    }
+    return text;
+}
 
 void RedrawScreen(Console& console, const BrowserState& state, const EntryTable& table) {
     DrawFrame(console);
@@ -87,20 +110,20 @@ void DrawCurrentPath(Console& console, const BrowserState& state) {
 
 void DrawFileTotals(Console& console, const BrowserState& state) {
     console.SetColour(TextColour);
-    WriteField(console, LabelRow, TotalBytesColumn, "#########", state.FileBytes);
-    WriteField(console, LabelRow, TotalCountColumn, "######", state.FileCount);
+    WriteField(console, LabelRow, TotalBytesColumn, TotalBytesWidth, state.FileBytes);
+    WriteField(console, LabelRow, TotalCountColumn, TotalCountWidth, state.FileCount);
 }
 
 void DrawTagTotals(Console& console, const BrowserState& state) {
     console.SetColour(TextColour);
-    WriteField(console, PathRow, TotalBytesColumn, "#########", state.TaggedBytes);
-    WriteField(console, PathRow, TotalCountColumn, "######", state.TaggedCount);
+    WriteField(console, PathRow, TotalBytesColumn, TotalBytesWidth, state.TaggedBytes);
+    WriteField(console, PathRow, TotalCountColumn, TotalCountWidth, state.TaggedCount);
 }
 
 void DrawPageIndicator(Console& console, const BrowserState& state) {
     console.SetColour(BarColour);
-    WriteField(console, BarRow, PageColumn, "###", state.CurrentPage);
-    WriteField(console, BarRow, PageCountColumn, "###", state.PageCount);
+    WriteField(console, BarRow, PageColumn, PageWidth, state.CurrentPage);
+    WriteField(console, BarRow, PageCountColumn, PageWidth, state.PageCount);
 }
 
 void DrawPage(Console& console, const BrowserState& state, const EntryTable& table) {
@@ -130,15 +153,11 @@ void DrawRow(Console& console, const BrowserState& state, const EntryTable& tabl
     if (!IsFile(entry)) {
         console.WriteText(DirectoryField);
     } else {
-        console.WriteNumberField("######### ", int64_t(entry.EntrySize));
+        console.WriteText(FittedNumber(int64_t(entry.EntrySize), SizeWidth) + " ");
     }
-    // A size of ten digits or more pushes the stamp to the right; what would
-    // pass column 79 is left off, so the border stays and the row never runs
-    // on into the next one.
-    const int room = LastListColumn + 1 - console.CursorColumn();
-    if (room > 0) {
-        console.WriteData(CutText(entry.EntryStamp, size_t(room)));
-    }
+    // The stamp is 17 characters and fills the row to column 79; a longer one
+    // is cut there, so that the border stays.
+    console.WriteData(CutText(entry.EntryStamp, size_t(LastListColumn + 1 - StampColumn)));
     console.MoveCursor(std::nullopt, LastListColumn + 1);
 }
 

@@ -17,6 +17,13 @@ namespace orblis {
 // byte can hold a lead byte's value.
 std::string CutText(std::string_view text, size_t limit);
 
+// The text of value right-aligned in width columns. A value whose digits are wider is
+// given in the first of K, M, G, T, P, E (1024 each, the previous one's 1024)
+// whose form fits, rounded up: 4294965248 in nine columns is " 4194302K".
+// Sizes, totals and page numbers are written this way, so that none ever
+// runs over the frame or the stamp beside it.
+std::string FittedNumber(int64_t value, int width);
+
 // DrawFrame, the header fields, the page indicator and DrawPage, in that order.
 void RedrawScreen(Console& console, const BrowserState& state, const EntryTable& table);
 
@@ -26,8 +33,9 @@ void RedrawScreen(Console& console, const BrowserState& state, const EntryTable&
 // byte shows as a blank. Both are disc texts: every byte is a cell.
 void DrawVolumeLabel(Console& console, const BrowserState& state);
 void DrawCurrentPath(Console& console, const BrowserState& state);
-void DrawFileTotals(Console& console, const BrowserState& state);     // row 3, columns 59-77
-void DrawTagTotals(Console& console, const BrowserState& state);      // row 5, columns 59-77
+// The totals' fields: bytes in columns 59-67 and files in 72-77, as FittedNumber writes them.
+void DrawFileTotals(Console& console, const BrowserState& state);     // row 3
+void DrawTagTotals(Console& console, const BrowserState& state);      // row 5
 void DrawPageIndicator(Console& console, const BrowserState& state);  // row 25, columns 68-74
 
 // The whole list area: all 18 rows cleared, then the rows of CurrentPage.
@@ -35,9 +43,8 @@ void DrawPage(Console& console, const BrowserState& state, const EntryTable& tab
 // List row r (1-18) showing entry i, highlighted when r equals CursorRow: the
 // tag mark, the name fitted to 49 columns (a longer name keeps 46 bytes and
 // gets " * "; a double-byte character cut there shows as a blank), "Directory "
-// or the size, the stamp. A size of ten digits or more pushes the stamp to the
-// right, and what would pass column 79 is left off. Leaves the colour code at
-// the row colour and the cursor at column 80.
+// or the size in nine columns (FittedNumber) and a blank, the stamp in columns
+// 63-79. Leaves the colour code at the row colour and the cursor at column 80.
 void DrawRow(Console& console, const BrowserState& state, const EntryTable& table, int r, int i);
 // Blanks columns 2 to 79 of the cursor's row in colour 7.
 void ClearRow(Console& console);

@@ -25,9 +25,10 @@ constexpr char CornerBottomRight = '\x9F';
 // byte it would be read as the lead byte of a double-width character.
 void Line(Console& console, char code) { console.WriteText(std::string_view(&code, 1)); }
 
-void Lines(Console& console, char code, int count) {
-    for (int n = 0; n < count; ++n) {
-        Line(console, code);
+// Horizontal lines from the cursor up to the cell before column.
+void LinesUpTo(Console& console, int column) {
+    while (console.CursorColumn() < column) {
+        Line(console, Horizontal);
     }
 }
 
@@ -47,11 +48,11 @@ void TotalsRow(Console& console, int row) {
     console.SetColour(FrameColour);
     console.MoveCursor(row, 1);
     Line(console, Vertical);
-    console.MoveCursor(row, TotalBytesColumn - 1);
+    console.MoveCursor(row, TotalsBorderColumn);
     Line(console, Vertical);
-    console.MoveCursor(row, TotalBytesColumn + 9);
+    console.MoveCursor(row, TotalBytesColumn + TotalBytesWidth);
     console.WriteText(UnitBytes);
-    console.MoveCursor(row, TotalCountColumn + 6);
+    console.MoveCursor(row, TotalCountColumn + TotalCountWidth);
     console.WriteText(UnitCount);
     Line(console, Vertical);
 }
@@ -73,12 +74,12 @@ void DrawFrame(Console& console) {
     Line(console, Horizontal);
     Write(console, HeadingColour, HeadingVolumeLabel);
     console.SetColour(FrameColour);
-    Lines(console, Horizontal, 39);
+    LinesUpTo(console, TotalsBorderColumn);
     Line(console, TeeDown);
     Line(console, Horizontal);
     Write(console, HeadingColour, HeadingCurrent);
     console.SetColour(FrameColour);
-    Lines(console, Horizontal, 12);
+    LinesUpTo(console, Console::Columns);
     Line(console, CornerTopRight);
 
     TotalsRow(console, LabelRow);
@@ -88,28 +89,28 @@ void DrawFrame(Console& console) {
     Line(console, Horizontal);
     Write(console, HeadingColour, HeadingPath);
     console.SetColour(FrameColour);
-    Lines(console, Horizontal, 51);
+    LinesUpTo(console, TotalsBorderColumn);
     Line(console, Cross);
     Line(console, Horizontal);
     Write(console, HeadingColour, HeadingTag);
     console.SetColour(FrameColour);
-    Lines(console, Horizontal, 16);
+    LinesUpTo(console, Console::Columns);
     Line(console, TeeLeft);
 
     TotalsRow(console, PathRow);
 
     console.MoveCursor(PathRow + 1, 1);
     Line(console, TeeRight);
-    Lines(console, Horizontal, 2);
+    LinesUpTo(console, NameColumn);
     Write(console, HeadingColour, HeadingFileName);
     console.SetColour(FrameColour);
-    Lines(console, Horizontal, 39);
+    LinesUpTo(console, SizeColumn);
     Write(console, HeadingColour, HeadingSize);
     console.SetColour(FrameColour);
-    Lines(console, Horizontal, 4);
+    LinesUpTo(console, StampColumn);
     Write(console, HeadingColour, HeadingTimestamp);
     console.SetColour(FrameColour);
-    Lines(console, Horizontal, 3);
+    LinesUpTo(console, Console::Columns);
     Line(console, TeeLeft);
 
     for (int row = FirstListRow; row <= LastListRow; ++row) {
@@ -133,8 +134,9 @@ void DrawBottomBar(Console& console) {
     Line(console, CornerBottomRight);
     console.SetScrollWindow(1, BarRow);
     console.SetColour(BarColour);
-    console.MoveCursor(BarRow, 3);
-    console.WriteText(std::string(68, ' '));
+    console.MoveCursor(BarRow, BarColumn);
+    // The blanks end where the "/" in front of PageCount stands.
+    console.WriteText(std::string(size_t(PageCountColumn - 1 - BarColumn), ' '));
     console.WriteText(PageBarTail);
 }
 

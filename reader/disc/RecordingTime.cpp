@@ -3,8 +3,10 @@
 namespace kelvar {
 namespace {
 
+// The offsets of the time zones in use, -12:00 (Baker Island) to +14:00
+// (Kiribati's Line Islands); Chatham's +13:45 is 55.
 constexpr int MinOffset = -48;
-constexpr int MaxOffset = 52;
+constexpr int MaxOffset = 56;
 constexpr int64_t SecondsPerOffset = 15 * 60;
 
 bool IsLeapYear(int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }

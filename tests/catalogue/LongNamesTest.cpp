@@ -13,6 +13,7 @@
 #include "model/Texts.h"
 #include "tests/catalogue/CatalogueRig.h"
 #include "tests/fixtures/RockRidge.h"
+#include "tests/fixtures/ScreenText.h"
 
 namespace orblis::testing {
 namespace {
@@ -141,6 +142,28 @@ TEST(LongNamesTest, ARockRidgeListingShowsTheNamesTheAuthorsGave) {
     // The job lines carry the name as shown and the real size.
     EXPECT_EQ(FileJobLine(rig.Program, 4), JobLine(1, 31 * 2048, 6, Nihongo + ".txt"));
     EXPECT_EQ(FileJobLine(rig.Program, 7), JobLine(1, 34 * 2048, 240000, "z.txt"));
+}
+
+// RR_MOVED, hidden in the root, is no record left out: row 25 says nothing
+// of a root that the table holds whole, and counts only the records it would
+// show of a larger one.
+TEST(LongNamesTest, RecordsTheListingHidesAreNotCountedAsLeftOut) {
+    LongNamesRig small(RockRidgeDisc());
+    EXPECT_EQ(RowUtf8(small.Program.Screen, 25), "╰┤" + std::string(65, ' ') + "  1/  1 頁 ├╯");
+
+    // The self and parent records, RR_MOVED, 4094 files: 4097 records, of
+    // which the table takes 4096 and shows 4095.
+    DirectoryBuilder root;
+    root.Add(RockRidgeSelf(20, 0, SpEntry(0)))
+        .Add(RockRidgeParent(20, 0, {}))
+        .Add(NamedDirectory("RR_MOVED", 19, 2048, NmEntry("rr_moved")));
+    for (int i = 0; i < 4094; ++i) root.Add(Record("F" + std::to_string(i) + ";1", 19, 1));
+    ImageBuilder image;
+    image.VolumeIdentifier("MANY").Root(20, root.Blocks() * 2048).Directory(20, root);
+    LongNamesRig large(image.Build());
+    EXPECT_EQ(large.Program.State.EntryCount, 4095);
+    EXPECT_EQ(RowUtf8(large.Program.Screen, 25),
+              "╰┤ 4096件中4095件を表示" + std::string(44, ' ') + "  1/228 頁 ├╯");
 }
 
 TEST(LongNamesTest, ARelocatedDirectoryIsEnteredWhereItBelongsAndLeftForItsRealParent) {

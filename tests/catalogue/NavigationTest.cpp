@@ -219,31 +219,35 @@ TEST(NavigationTest, BsFindsTheParentEntryOffThePageShown) {
     EXPECT_EQ(rig.DumpJob().Start, 20 * 2048);
 }
 
-TEST(NavigationTest, BsWithoutAParentEntryOnlyHighlightsItsItem) {
+// A directory without a parent record is left by BS for the directory it
+// was entered from, read again from where it was read then; the ones it was
+// entered from before are kept for the next BS.
+TEST(NavigationTest, BsWithoutAParentEntryGoesBackWhereItCameFrom) {
     NavigationRig rig;
     rig.Cursor(5);
-    ReturnKey(rig.Program);  // ODD
+    ReturnKey(rig.Program);  // ODD: X, EMPTY, NOPARENT.TXT;1
     ASSERT_EQ(rig.Path(), ":\\ODD\\");
-    Console before = rig.Program.Screen;
-    BrowserState stateBefore = rig.Program.State;
+    rig.Cursor(1);
+    ReturnKey(rig.Program);  // X, whose parent record leads back to ODD
+    ASSERT_EQ(rig.Path(), ":\\ODD\\X\\");
     BsKey(rig.Program);
-    EXPECT_EQ(rig.Reader.Runs(), 3);
     EXPECT_EQ(rig.Path(), ":\\ODD\\");
-    EXPECT_EQ(rig.Program.State.CursorIndex, stateBefore.CursorIndex);
-    for (int row = 1; row <= Console::Rows; ++row) {
-        for (int column = 1; column <= Console::Columns; ++column) {
-            bool item = row == 1 && column >= 26 && column < 26 + int(BusyBs.size());
-            if (!item) {
-                EXPECT_TRUE(before.At(row, column) == rig.Program.Screen.At(row, column));
-            }
-        }
-    }
-    EXPECT_EQ(rig.Program.Screen.RowBytes(1).substr(25, BusyBs.size()), BusyBs);
-    EXPECT_EQ(rig.Program.Screen.At(1, 26).Colour, 14);
+    EXPECT_EQ(rig.Files.Content(JobFileName), " 1   51200   2048  orblis$.dat\r\n");
+
+    std::vector<Bytes> rowOne;
+    rig.Reader.OnRun = [&](int) { rowOne.push_back(rig.Program.Screen.RowBytes(1)); };
+    BsKey(rig.Program);
+    EXPECT_EQ(rig.Path(), ":\\");
+    EXPECT_EQ(rig.Files.Content(JobFileName), " 1   40960   2048  orblis$.dat\r\n");
+    EXPECT_EQ(rig.Names(),
+              (std::vector<Bytes>{Self, Parent, "A.TXT;1", "DIR1\\", "ODD\\", Sonota + "\\"}));
+    ASSERT_EQ(rowOne.size(), 1u);
+    EXPECT_EQ(rowOne[0].substr(25, BusyBs.size()), BusyBs);
+    EXPECT_EQ(rig.Program.State.CursorIndex, 1);
 }
 
 // An empty listing keeps the rows of the directory before it; Return must not
-// act on them. BS and GoToRoot still do what they do in any listing.
+// act on them. BS goes back where it came from, GoToRoot to the root.
 TEST(NavigationTest, AnEmptyListingHasNoEntryUnderTheCursor) {
     NavigationRig rig;
     rig.Cursor(5);
@@ -262,14 +266,32 @@ TEST(NavigationTest, AnEmptyListingHasNoEntryUnderTheCursor) {
     EXPECT_EQ(rig.Path(), ":\\ODD\\EMPTY\\");
     EXPECT_TRUE(SameScreen(before, rig.Program.Screen));
 
+    // BS leaves it for ODD, which has no parent record either, and that for
+    // the root.
     BsKey(rig.Program);
-    EXPECT_EQ(rig.Reader.Runs(), 4);
-    EXPECT_EQ(rig.Program.Screen.RowBytes(1).substr(25, BusyBs.size()), BusyBs);
-
-    GoToRoot(rig.Program);
+    EXPECT_EQ(rig.Reader.Runs(), 5);
+    EXPECT_EQ(rig.Path(), ":\\ODD\\");
+    EXPECT_EQ(rig.Files.Content(JobFileName), " 1   51200   2048  orblis$.dat\r\n");
+    EXPECT_EQ(rig.Names(), (std::vector<Bytes>{"X\\", "EMPTY\\", "NOPARENT.TXT;1"}));
+    BsKey(rig.Program);
     EXPECT_EQ(rig.Reader.Runs(), 6);
     EXPECT_EQ(rig.Path(), ":\\");
+    // At the root BS does nothing.
+    BsKey(rig.Program);
+    EXPECT_EQ(rig.Reader.Runs(), 6);
+
+    rig.Cursor(5);
+    ReturnKey(rig.Program);
+    rig.Cursor(2);
+    ReturnKey(rig.Program);
+    ASSERT_EQ(rig.Path(), ":\\ODD\\EMPTY\\");
+    GoToRoot(rig.Program);
+    EXPECT_EQ(rig.Reader.Runs(), 10);
+    EXPECT_EQ(rig.Path(), ":\\");
     EXPECT_EQ(rig.Program.State.EntryCount, 6);
+    // The root read again forgets where the directories were entered from.
+    BsKey(rig.Program);
+    EXPECT_EQ(rig.Reader.Runs(), 10);
 }
 
 TEST(NavigationTest, AReaderThatDidNothingLeavesTheOldListingUnderTheNewPath) {

@@ -158,6 +158,10 @@ TEST(CommandLines, EveryRefusalIsOneLineAndStatusTwo) {
         {orblis, {"-x"}, "orblis: unknown option '-x'\n" + tryOrblis},
         {orblis, {"--\x1B]0;x\x07"}, "orblis: unknown option '--\\x1B]0;x\\x07'\n" + tryOrblis},
         {orblis, {"a.iso", "b.iso"}, "orblis: extra argument 'b.iso'\n" + tryOrblis},
+        // An empty IMAGE names no file: not the drive either.
+        {orblis, {""}, "orblis: empty IMAGE argument\n" + tryOrblis},
+        {orblis, {"--long-names", "--", ""}, "orblis: empty IMAGE argument\n" + tryOrblis},
+        {orblis, {"", "--frobnicate"}, "orblis: unknown option '--frobnicate'\n" + tryOrblis},
         {orblis,
          {"notes.txt", "--frobnicate"},
          "orblis: unknown option '--frobnicate'\n" + tryOrblis},

@@ -77,7 +77,8 @@ std::vector<ImageCase> Cases() {
          CommonFiles(),
          {}},
         {"genisoimage -iso-level 4, names in UTF-8",
-         "TZ=Asia/Tokyo genisoimage -quiet -iso-level 4 -o disc.iso tree",
+         // +14:00, the easternmost zone: the offset byte is 56.
+         "TZ=Pacific/Kiritimati genisoimage -quiet -iso-level 4 -o disc.iso tree",
          With(CommonFiles(), deep),
          {"d1\\"}},
         {"xorriso, zisofs",
@@ -88,7 +89,8 @@ std::vector<ImageCase> Cases() {
           {"small.txt", "small", "small.txt"}},
          {}},
         {"bsdtar, empty files",
-         "cd tree && TZ=Asia/Tokyo bsdtar -cf ../disc.iso --format iso9660 .",
+         // +13:45 in February, daylight saving time in Chatham: 55.
+         "cd tree && TZ=Pacific/Chatham bsdtar -cf ../disc.iso --format iso9660 .",
          {{"Data.Txt", "data", "Data.Txt"},
           {"empty one", "", "empty one"},
           {"Empty Two", "", "Empty Two"},
@@ -187,6 +189,10 @@ TEST_P(DiscsAsWrittenTest, TheListingAndEveryCopyAreAsTheFilesPutIn) {
     expected.insert(expected.end(), c.Directories.begin(), c.Directories.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(ShownNames(*session), expected) << session->Dump();
+    // Every record the listing would show is shown (RR_MOVED hidden is none
+    // left out), so row 25 says nothing of records left out.
+    std::string bar = session->Text(25, 4, 67);
+    EXPECT_EQ(bar.erase(bar.find_last_not_of(' ') + 1), "") << session->Dump();
     for (size_t n = 0; n < c.Files.size(); ++n) {
         // The size column holds the real size, of a zisofs file too.
         if (c.Files[n].Path != "Text File.txt") continue;

@@ -100,8 +100,10 @@ TEST_F(ExtentsTest, AFileOver4GiBFromXorrisoIsCopiedWhole) {
     EXPECT_EQ(session->Text(9, 4, 10), "A.TXT;1") << session->Dump();
     EXPECT_EQ(session->Text(10, 4, 13), "HUGE.BIN;1") << session->Dump();
     EXPECT_EQ(session->Text(11, 4, 13), "HUGE.BIN;1") << session->Dump();
-    // The first extent's size is wider than its field ("%" and ten digits).
-    EXPECT_EQ(session->Text(10, 53, 63), "%4294965248") << session->Dump();
+    // The first extent's ten digits would not fit: it is given in K, and the
+    // stamp keeps its place.
+    EXPECT_EQ(session->Text(10, 53, 62), " 4194302K ") << session->Dump();
+    EXPECT_EQ(session->Text(10, 63, 79), session->Text(11, 63, 79)) << session->Dump();
     EXPECT_EQ(session->Text(11, 53, 62), "   302049 ") << session->Dump();
     EXPECT_EQ(session->Text(3, 72, 77), "     2") << session->Dump();
 
@@ -113,6 +115,8 @@ TEST_F(ExtentsTest, AFileOver4GiBFromXorrisoIsCopiedWhole) {
     })) << session->Dump();
     EXPECT_EQ(session->Text(10, 2, 3), "→ ") << session->Dump();
     EXPECT_EQ(session->Text(9, 2, 3), "  ") << session->Dump();
+    // 4,295,267,297 bytes tagged, in K within the field, "Byte" beside it.
+    EXPECT_EQ(session->Text(5, 58, 71), "│ 4194597KByte") << session->Dump();
     session->SendKeys("C");
     ASSERT_TRUE(WaitForCommandDone(*session, 4)) << session->Dump();
     EXPECT_EQ(MessageShown(*session), "") << session->Dump();

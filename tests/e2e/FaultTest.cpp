@@ -230,18 +230,17 @@ struct MissingReader {
     const char* Name;
     bool ImageArgument;  // orblis IMAGE, else orblis with KELVAR_DISC set
     int Status;
-    std::string Line;  // the one line the program says, %s standing for the image
+    std::string Line;  // the one line the program says
 };
 
 TEST_F(FaultTest, AMissingReaderEndsTheRunWithAClearLine) {
-    const MissingReader cases[] = {
-        // The image is checked with the reader before the screen is taken.
-        {"orblis IMAGE", true, 2, "orblis: cannot open %s: the reader kelvar is not found"},
-        // The first job of start-up cannot run.
-        {"orblis", false, 1, "orblis: cannot run kelvar.exe: No such file or directory"},
-    };
-    WriteFaultImage(image, 4096);
     const fs::path bin = dir.MakeDir("bin");
+    // With IMAGE or without, the reader is looked for before anything else:
+    // one line, the reader by the name it is installed under.
+    const std::string line =
+        "orblis: cannot run kelvar: not found beside orblis (" + bin.string() + ") or on PATH";
+    const MissingReader cases[] = {{"orblis IMAGE", true, 1, line}, {"orblis", false, 1, line}};
+    WriteFaultImage(image, 4096);
     fs::copy_file(ORBLIS_BINARY, bin / "orblis");
     fs::permissions(bin / "orblis", fs::perms(0755));
     const std::map<std::string, std::string> env = {{"PATH", "/usr/bin:/bin"}};
@@ -259,18 +258,9 @@ TEST_F(FaultTest, AMissingReaderEndsTheRunWithAClearLine) {
         auto session = StartWrapped({}, arguments, variables, (bin / "orblis").string());
         EXPECT_EQ(session->WaitExit(), c.Status) << session->Dump();
         EXPECT_FALSE(session->AlternateScreen());
-        std::string line = c.Line;
-        if (auto at = line.find("%s"); at != std::string::npos) line.replace(at, 2, image.string());
-        if (c.ImageArgument) {
-            // Nothing but the line: the terminal was never taken.
-            EXPECT_EQ(session->RawOutput(), line + "\r\n");
-            EXPECT_TRUE(fs::is_empty(work)) << Listing(EntriesOf(work));
-        } else {
-            EXPECT_TRUE(ScreenRowsAre(*session, {line, ""}));
-            // A platform error ends the run at once, and takes the job file
-            // written for the reader with it.
-            EXPECT_TRUE(fs::is_empty(work)) << Listing(EntriesOf(work));
-        }
+        // Nothing but the line: the terminal was never taken, nothing written.
+        EXPECT_EQ(session->RawOutput(), c.Line + "\r\n");
+        EXPECT_TRUE(fs::is_empty(work)) << Listing(EntriesOf(work));
     }
 }
 
@@ -622,8 +612,8 @@ TEST_F(FaultTest, ATerminalShrunkAndGrownAgainComesBackWithTheSameState) {
     const std::vector<std::string> before = Cells(*session);
     EXPECT_EQ(session->Text(25, 68, 76), "  2/ 56 頁") << session->Dump();
 
-    session->Resize(24, 80);
-    ASSERT_TRUE(session->WaitForText(1, "ORBLIS needs a terminal of at least 80x25"))
+    session->Resize(23, 80);
+    ASSERT_TRUE(session->WaitForText(1, "ORBLIS needs a terminal of at least 80x24"))
         << session->Dump();
     session->Resize(25, 80);
     ASSERT_TRUE(WaitForBrowsingScreen(*session)) << session->Dump();

@@ -2,7 +2,8 @@
 
 #include <iconv.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <string>
 
 namespace orblis::testing {
 
@@ -44,10 +45,16 @@ std::string Padded(const std::string& text, int width) {
     return columns >= width ? text : text + std::string(width - columns, ' ');
 }
 
+// Digits when they fit; else kibibytes, mebibytes, ... rounded up, the first
+// that fits. Screens of the tests hold no negative numbers.
 std::string Number(long long value, int width) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%*lld", width, value);
-    return std::string(text).size() > std::size_t(width) ? '%' + std::string(text) : text;
+    std::string text = std::to_string(value);
+    const char* units = "KMGTPE";
+    for (unsigned long long scaled = value; int(text.size()) > width && *units != '\0'; ++units) {
+        scaled = (scaled + 1023) / 1024;
+        text = std::to_string(scaled) + *units;
+    }
+    return std::string(std::max(0, width - int(text.size())), ' ') + text;
 }
 
 std::string Lines(int count) {
@@ -194,12 +201,14 @@ void CountFiles(const std::vector<ImageEntry>& entries, FinishedScreen& screen) 
     std::string differences;
     const auto text = expected.Text();
     const auto colours = expected.Colours();
-    if (session.Rows() < 25 || session.Cols() < 80) {
-        return ::testing::AssertionFailure() << "the terminal is smaller than 80x25\n"
+    if (session.Rows() < 24 || session.Cols() < 80) {
+        return ::testing::AssertionFailure() << "the terminal is smaller than 80x24\n"
                                              << session.Dump();
     }
-    for (int row = 1; row <= 25; ++row) {
-        const std::string seen = session.Text(row, 1, 80);
+    // A terminal of 24 rows shows rows 2 to 25 of the screen.
+    const int hidden = session.Rows() == 24 ? 1 : 0;
+    for (int row = 1 + hidden; row <= 25; ++row) {
+        const std::string seen = session.Text(row - hidden, 1, 80);
         if (seen != text[row - 1]) {
             differences += "row " + std::to_string(row) + " text\n  expected: \"" + text[row - 1] +
                            "\"\n  seen:     \"" + seen + "\"\n";
@@ -208,7 +217,7 @@ void CountFiles(const std::vector<ImageEntry>& entries, FinishedScreen& screen) 
         std::string seenColours;
         bool same = true;
         for (int col = 1; col <= 80; ++col) {
-            const ScreenCell cell = session.Cell(row, col);
+            const ScreenCell cell = session.Cell(row - hidden, col);
             const int code = cell.ColourCode();
             const char want = colours[row - 1][col - 1];
             const int wantCode = want <= '9' ? want - '0' : want - 'A' + 10;
@@ -231,6 +240,10 @@ void CountFiles(const std::vector<ImageEntry>& entries, FinishedScreen& screen) 
 bool WaitForBrowsingScreen(ScreenSession& session, std::chrono::milliseconds timeout) {
     const bool up = session.WaitFor(
         [](const ScreenSession& s) {
+            if (s.Rows() == 24 && s.Cols() >= 80) {
+                return s.AlternateScreen() && s.Row(24).find("頁 ├╯") != std::string::npos &&
+                       s.Row(1).rfind("╭", 0) == 0;
+            }
             return s.Rows() >= 25 && s.Cols() >= 80 && s.AlternateScreen() &&
                    s.Row(1).find("ORBLIS Ver1.00") != std::string::npos &&
                    s.Row(25).find("頁 ├╯") != std::string::npos && s.Row(2).rfind("╭", 0) == 0;

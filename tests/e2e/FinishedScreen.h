@@ -56,7 +56,8 @@ std::vector<ListRow> RowsOf(const std::vector<ImageEntry>& entries);
 void CountFiles(const std::vector<ImageEntry>& entries, FinishedScreen& screen);
 
 // The top-left 80x25 cells of the session's screen against the expected
-// screen: every row's text, then every cell's colour. A blank cell on black
+// screen (on a terminal of 24 rows, its rows against rows 2 to 25 of the
+// screen): every row's text, then every cell's colour. A blank cell on black
 // matches any colour code 0-7 (no colour of a blank can be seen); every other
 // cell must show its code.
 // Names each differing row, with expected and seen, and prints the screen.
@@ -64,7 +65,8 @@ void CountFiles(const std::vector<ImageEntry>& entries, FinishedScreen& screen);
                                        const FinishedScreen& expected);
 
 // Waits until the browsing screen is up (the bottom bar's "頁" and the
-// frame's corners in place) and output has paused.
+// frame's corners in place, on a terminal of 24 rows one row higher) and
+// output has paused.
 bool WaitForBrowsingScreen(ScreenSession& session,
                            std::chrono::milliseconds timeout = DefaultTimeout);
 

@@ -25,7 +25,7 @@ struct Visit {
     std::string Failure{};  // the bottom row's message after the load; empty for none
     // More keys to try inside, with checks; the cursor is on row 1.
     std::function<void(ScreenSession&)> Inside{};
-    // The listing has no parent record to go back by: back with the yen key.
+    // Back with the yen key instead of Backspace.
     bool BackToRoot = false;
 };
 
@@ -251,9 +251,9 @@ std::vector<HostileCase> Cases() {
             .Write = [](const fs::path& image, const fs::path&) { WritePastEndImage(image); },
             .RootRows = 13,
             // A directory wholly off the image reads as an empty listing,
-            // without a parent record to go back by; one that runs off it
-            // keeps what the image holds of it.
-            .Visits = {{.Row = 11, .Failure = PastEnd, .BackToRoot = true},
+            // left by Backspace for the root all the same; one that runs off
+            // it keeps what the image holds of it.
+            .Visits = {{.Row = 11, .Failure = PastEnd},
                        {.Row = 12, .Failure = PastEnd},
                        {.Row = 13, .Failure = PastEnd}},
             // The reader writes the name's control bytes as text.
@@ -282,9 +282,8 @@ std::vector<HostileCase> Cases() {
             .Write = [](const fs::path& image,
                         const fs::path&) { WriteEmptyDirectoryImage(image); },
             .RootRows = 6,
-            .Visits = {{.Row = 4, .BackToRoot = true},
-                       {.Row = 5, .BackToRoot = true},
-                       {.Row = 6, .BackToRoot = true}},
+            // No records, no parent record: Backspace goes back where it came from.
+            .Visits = {{.Row = 4}, {.Row = 5}, {.Row = 6}},
             .Copies = {{"ZERO.TXT", ""}},
             .ListedLines = 1,
         },

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "tests/e2e/FaultChecks.h"
@@ -70,8 +72,10 @@ TEST_F(InstallTest, InstallsBothProgramsAndAManualPageForEach) {
         EXPECT_FALSE(run.Out.empty());
         EXPECT_EQ(run.Out, built.Out);
     }
-    // Rendered for a UTF-8 terminal, as man does there; -ww turns on every
-    // warning, so a roff mistake shows up on standard error.
+    // Rendered for a UTF-8 terminal, as man does there: -k runs preconv over
+    // the page, which turns its UTF-8 (named in its first line) into what
+    // groff reads, as man's own preconv does; -ww turns on every warning, so
+    // a roff mistake shows up on standard error.
     for (const char* page : {"orblis.1.gz", "kelvar.1.gz"}) {
         SCOPED_TRACE(page);
         const fs::path path = prefix / "share/man/man1" / page;
@@ -79,6 +83,15 @@ TEST_F(InstallTest, InstallsBothProgramsAndAManualPageForEach) {
             RunShell("gzip -dc '" + path.string() + "' | groff -k -Tutf8 -ww -man -z");
         EXPECT_EQ(run.Status, 0);
         EXPECT_EQ(run.Err, "");
+        // The title line: name, section, the date of the page and the
+        // version it describes, as man shows them at its foot.
+        const RunResult text = RunShell("gzip -dc '" + path.string() + "'");
+        const std::regex title(R"re(\n\.TH [A-Z]+ 1 (20[0-9]{2}-[01][0-9]-[0-3][0-9]) )re"
+                               R"re("ORBLIS ([^"]*)" "User Commands"\n)re");
+        const std::string page = "\n" + text.Out;
+        std::smatch found;
+        ASSERT_TRUE(std::regex_search(page, found, title)) << text.Out.substr(0, 200);
+        EXPECT_EQ(found[2].str(), ORBLIS_VERSION);
     }
 }
 
@@ -126,9 +139,77 @@ TEST_F(InstallTest, TheDebianPackageHoldsTheSameFilesAndNamesTheirLibraries) {
     ASSERT_EQ(RunProgram({"dpkg-deb", "-x", deb, root.string()}).Status, 0);
     std::set<std::string> expected;
     for (const std::string& file : InstalledFiles) expected.insert("usr/" + file);
+    // And the changelog a Debian package has.
+    expected.insert("usr/share/doc/orblis/changelog.gz");
     EXPECT_EQ(FilesUnder(root), expected);
     EXPECT_EQ(RunProgram({(root / "usr/bin/orblis").string(), "--version"}).Status, 0);
     EXPECT_EQ(RunProgram({(root / "usr/bin/kelvar").string(), "--version"}).Status, 0);
+}
+
+// The package as the README makes it, from a Release build of the source,
+// through lintian: nothing but the tags the README lists as remaining.
+TEST_F(InstallTest, TheReleasePackagePassesLintianButForTheTagsTheReadmeExplains) {
+    if (RunShell("command -v lintian && command -v dpkg-shlibdeps").Status != 0) {
+        GTEST_SKIP() << "lintian and dpkg-shlibdeps (dpkg-dev) are needed to check the package";
+    }
+    // Configured without a maintainer named anywhere: the default must be
+    // no bogus address either.
+    RunOptions options;
+    options.Unset = {"DEBEMAIL", "EMAIL", "DEBFULLNAME"};
+    const fs::path build = dir / "release";
+    const RunResult configured =
+        RunProgram({CMAKE_COMMAND_PATH, "-S", ORBLIS_SOURCE_DIR, "-B", build.string(), "-G",
+                    "Ninja", "-DCMAKE_BUILD_TYPE=Release", "-DORBLIS_TESTS=OFF"},
+                   options);
+    ASSERT_EQ(configured.Status, 0) << configured.Out << configured.Err;
+    const RunResult compiled = RunProgram({CMAKE_COMMAND_PATH, "--build", build.string(), "-j4",
+                                           "--target", "orblis", "kelvar", "man_pages"});
+    ASSERT_EQ(compiled.Status, 0) << compiled.Out << compiled.Err;
+    const fs::path out = dir.MakeDir("package");
+    const RunResult packed =
+        RunProgram({CPACK_COMMAND_PATH, "--config", (build / "CPackConfig.cmake").string(), "-G",
+                    "DEB", "-B", out.string()});
+    ASSERT_EQ(packed.Status, 0) << packed.Out << packed.Err;
+    std::vector<fs::path> packages;
+    for (const auto& entry : fs::directory_iterator(out)) {
+        if (entry.path().extension() == ".deb") packages.push_back(entry.path());
+    }
+    ASSERT_EQ(packages.size(), 1u);
+
+    const RunResult maintainer =
+        RunProgram({"dpkg-deb", "--field", packages.front().string(), "Maintainer"});
+    EXPECT_EQ(maintainer.Out, "ORBLIS maintainers <orblis@example.org>\n");
+    const RunResult lint =
+        RunProgram({"lintian", "--display-info", "--fail-on", "none", packages.front().string()});
+    EXPECT_EQ(lint.Status, 0) << lint.Err;
+    std::set<std::string> tags;
+    std::istringstream lines(lint.Out);
+    for (std::string line; std::getline(lines, line);) tags.insert(line);
+    EXPECT_EQ(tags, (std::set<std::string>{
+                        "E: orblis: embedded-library zlib [usr/bin/kelvar]",
+                        "E: orblis: no-copyright-file",
+                    }))
+        << lint.Out;
+    // The changelog lintian asks for, with the package's version.
+    const fs::path root = dir.MakeDir("unpacked");
+    ASSERT_EQ(RunProgram({"dpkg-deb", "-x", packages.front().string(), root.string()}).Status, 0);
+    const RunResult changelog =
+        RunShell("gzip -dc '" + (root / "usr/share/doc/orblis/changelog.gz").string() + "'");
+    EXPECT_TRUE(changelog.Out.starts_with("orblis (" ORBLIS_VERSION ") unstable; urgency=medium\n"))
+        << changelog.Out;
+
+    // Debian's own settings for who builds a package name its maintainer.
+    options.Unset = {"EMAIL"};
+    options.Environment = {{"DEBFULLNAME", "Ada Builder"}, {"DEBEMAIL", "ada@builder.test"}};
+    const fs::path other = dir / "other";
+    ASSERT_EQ(RunProgram({CMAKE_COMMAND_PATH, "-S", ORBLIS_SOURCE_DIR, "-B", other.string(), "-G",
+                          "Ninja", "-DORBLIS_TESTS=OFF"},
+                         options)
+                  .Status,
+              0);
+    EXPECT_NE(ReadFile(other / "CMakeCache.txt")
+                  .find("ORBLIS_PACKAGE_MAINTAINER:STRING=Ada Builder <ada@builder.test>\n"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // progress line on row 25 appears and advances, Ctrl+\ and SIGTERM in the
 // middle end the run at once with the final screen (the files completed
 // before kept whole, nothing partial left), a resize during the copy shows
-// the size notice and then the whole screen with the progress line, and a
+// the size notice and then the whole screen with the progress line (and at
+// 80x24 the screen without its help line, the progress line kept), and a
 // directory read as slow shows the line as a read.
 
 #include <gtest/gtest.h>
@@ -46,6 +47,14 @@ int PercentShown(const ScreenSession& session) {
 bool ShowsProgress(const ScreenSession& session) {
     return session.Text(25, 4, 11) == "コピー中" &&
            session.Row(25).find("B/s") != std::string::npos;
+}
+
+// PercentShown on a terminal of 24 rows, where the bottom bar is row 24.
+int PercentShown24(const ScreenSession& session) {
+    static const std::regex percent(" ([0-9]+)% ");
+    std::smatch match;
+    const std::string row = session.Row(24);
+    return std::regex_search(row, match, percent) ? std::stoi(match[1]) : -1;
 }
 
 class LiveCopyTest : public OrblisRun {
@@ -104,7 +113,9 @@ TEST_F(LiveCopyTest, TheProgressLineAppearsAdvancesAndGivesWayToTheBar) {
     EXPECT_TRUE(session->Row(25).ends_with("  1/  1 頁 ├╯")) << session->Dump();
     EXPECT_NE(session->Row(25).find("/4個"), std::string::npos) << session->Dump();
     EXPECT_NE(session->Row(25).find("BIG"), std::string::npos) << session->Dump();
-    EXPECT_NE(session->Row(25).find("KB/s"), std::string::npos) << session->Dump();
+    // About 1024KB/s, which rounds to 1.0MB/s at times.
+    EXPECT_TRUE(std::regex_search(session->Row(25), std::regex(" [0-9.]+[KM]B/s ")))
+        << session->Dump();
     const int first = PercentShown(*session);
     ASSERT_GE(first, 0) << session->Dump();
     EXPECT_LT(first, 100);
@@ -188,6 +199,45 @@ TEST_F(LiveCopyTest, AResizeDuringTheCopyShowsTheNoticeThenTheWholeScreenWithThe
     EXPECT_EQ(session->ColourRow(1, 47, 54), "EEEEEEEE");
     EXPECT_TRUE(WaitShows(*session, tagged, std::chrono::seconds(30)));
     EXPECT_TRUE(OnlyWholeCopies(Files));
+}
+
+// Between 80x24 and 80x25 during the copy: on 24 rows the screen goes
+// without its help line (and the copy item's busy colour there) but keeps
+// the progress line on its last row; the rows come back whole on 25.
+TEST_F(LiveCopyTest, AResizeBetween80x24And80x25DuringTheCopyKeepsTheProgressLine) {
+    auto session = StartCopy();
+    FinishedScreen tagged = screen_;
+    for (ListRow& row : tagged.Rows) row.Tagged = !row.Directory;
+    tagged.TaggedBytes = tagged.FileBytes;
+    tagged.TaggedCount = tagged.FileCount;
+    std::vector<std::string> rows = tagged.Text();
+    rows.resize(24);
+    const std::vector<std::string> below(rows.begin() + 1, rows.end());
+
+    session->Resize(24, 80);
+    ASSERT_TRUE(session->WaitFor([&below](const ScreenSession& s) {
+        return s.Text(24, 4, 11) == "コピー中" && bool(ScreenRowsAre(s, below));
+    })) << session->Dump();
+    EXPECT_EQ(session->ColourRow(24, 3, 68), std::string(66, 'F')) << session->Dump();
+    const int first = PercentShown24(*session);
+    ASSERT_GE(first, 0) << session->Dump();
+    // The progress goes on advancing there.
+    ASSERT_TRUE(session->WaitFor([first](const ScreenSession& s) {
+        return PercentShown24(s) > first;
+    })) << session->Dump();
+
+    session->Resize(25, 80);
+    ASSERT_TRUE(session->WaitFor([&rows](const ScreenSession& s) {
+        return ShowsProgress(s) && bool(ScreenRowsAre(s, rows));
+    })) << session->Dump();
+    EXPECT_EQ(session->ColourRow(1, 47, 54), "EEEEEEEE");
+
+    // The end of the copy draws the screen again, on 24 rows too.
+    session->Resize(24, 80);
+    EXPECT_TRUE(WaitShows(*session, tagged, std::chrono::seconds(30)));
+    EXPECT_TRUE(OnlyWholeCopies(Files));
+    session->Resize(25, 80);
+    EXPECT_TRUE(WaitShows(*session, tagged));
 }
 
 // A directory read off a slow drive shows the same line, as a read.

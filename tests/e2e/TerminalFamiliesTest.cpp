@@ -70,9 +70,11 @@ protected:
     // The notice of a terminal of rows x cols as it should stand, every row.
     std::vector<std::string> Notice(int rows, int cols) const {
         std::vector<std::string> screen(static_cast<size_t>(rows));
-        screen[0] = "ORBLIS needs a terminal of at least 80x25 (this one is " +
+        screen[0] = "ORBLIS needs a terminal of at least 80x24 (this one is " +
                     std::to_string(cols) + "x" + std::to_string(rows) + "). Ctrl+\\ quits.";
-        if (Tmux() && rows < 25) {
+        // A tmux of this type that cannot be asked has its status line on;
+        // turned off, it gives back the row that is missing.
+        if (Tmux() && rows == 23 && cols >= 80) {
             screen[1] = "The tmux status line takes a row: \"tmux set status off\" gives it back.";
         }
         return screen;
@@ -172,7 +174,7 @@ TEST_P(TerminalFamiliesTest, ShrunkTheTerminalShowsACleanNoticeAndGrownTheSameSc
     // From the screen, and from one notice to the next: each time the whole
     // terminal shows the notice alone.
     for (const std::vector<Size>& sizes : std::vector<std::vector<Size>>{
-             {{10, 100}}, {{24, 80}}, {{25, 79}, {24, 80}}, {{24, 120}, {12, 90}}}) {
+             {{10, 100}}, {{23, 80}}, {{25, 79}, {23, 80}}, {{23, 120}, {12, 90}}}) {
         for (const Size& size : sizes) {
             SCOPED_TRACE(std::to_string(size.Cols) + "x" + std::to_string(size.Rows));
             session->Resize(size.Rows, size.Cols);

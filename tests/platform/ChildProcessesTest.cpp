@@ -239,8 +239,11 @@ TEST_F(RunTest, MissingProgramCannotRun) {
         interpreter_.Run("no-such-orblis-program.exe orblis$.tmp>nul");
         FAIL() << "no error";
     } catch (const PlatformError& error) {
-        EXPECT_STREQ(error.what(),
-                     "cannot run no-such-orblis-program.exe: No such file or directory");
+        // By the name it would be installed under, and where it was looked for.
+        EXPECT_EQ(std::string(error.what()),
+                  "cannot run no-such-orblis-program: not found beside "
+                  "orblis (" +
+                      ExecutableDirectory() + ") or on PATH");
     }
 }
 

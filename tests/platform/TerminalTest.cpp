@@ -257,7 +257,7 @@ TEST(TerminalTest, ASmallTerminalShowsTheNoticeUntilItIsLargeEnough) {
     });
     std::string small = Between(run.Output, 0, 1);
     std::string large = Between(run.Output, 1, 2);
-    EXPECT_NE(small.find("ORBLIS needs a terminal of at least 80x25"), std::string::npos);
+    EXPECT_NE(small.find("ORBLIS needs a terminal of at least 80x24"), std::string::npos);
     EXPECT_EQ(small.find("HELLO"), std::string::npos);
     EXPECT_NE(large.find("HELLO"), std::string::npos) << large;
     EXPECT_EQ(run.Report, "resize marked\n");

@@ -215,10 +215,15 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"ParentEntryUnderTheCursor", Entry(10, std::string(ParentEntryName), 2048, Stamp),
                 true, FileRow("  ", "< 親ディレクトリ >" + Blanks(31), "Directory "),
                 RowColours('B')},
+        RowCase{"NineDigitsFillTheField", Entry(0, "BIG.ISO", 999999999u, Stamp), false,
+                FileRow("  ", "BIG.ISO" + Blanks(42), "999999999 "), RowColours('2')},
+        // Ten digits would cut the stamp's seconds: the size is given in K.
+        RowCase{"SizeOfTenDigitsInKLeavesTheStampWhole", Entry(0, "BIG.ISO", 1000000000u, Stamp),
+                false, FileRow("  ", "BIG.ISO" + Blanks(42), "  976563K "), RowColours('2')},
         RowCase{"SizeAboveTwoGibPrintsPositive", Entry(0, "BIG.ISO", 2147483648u, Stamp), false,
-                "│  BIG.ISO" + Blanks(42) + "%2147483648 95-03-10 18:45:│", RowColours('2')},
+                FileRow("  ", "BIG.ISO" + Blanks(42), " 2097152K "), RowColours('2')},
         RowCase{"SizeNearFourGibKeepsTheBorder", Entry(0, "BIG.ISO", 4294967295u, Stamp), true,
-                "│  BIG.ISO" + Blanks(42) + "%4294967295 95-03-10 18:45:│", RowColours('A')}),
+                FileRow("  ", "BIG.ISO" + Blanks(42), " 4194304K "), RowColours('A')}),
     [](const ::testing::TestParamInfo<RowCase>& info) { return std::string(info.param.name); });
 
 TEST(DrawRow, DiscBytesInANameNeverActOnTheConsole) {
@@ -384,12 +389,57 @@ TEST_P(Totals, FileAndTagTotalsFillTheirFields) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Totals,
-    ::testing::Values(TotalsCase{"Zero", 0, 0, "        0Byte     0個│"},
-                      TotalsCase{"Sample", 58023, 2, "    58023Byte     2個│"},
-                      TotalsCase{"NineDigits", 999999999, 4096, "999999999Byte  4096個│"},
-                      TotalsCase{"AboveTwoGibStaysPositive", 3000000000, 1,
-                                 "%3000000000te     1個│"}),
+    ::testing::Values(
+        TotalsCase{"Zero", 0, 0, "        0Byte     0個│"},
+        TotalsCase{"Sample", 58023, 2, "    58023Byte     2個│"},
+        TotalsCase{"NineDigits", 999999999, 4096, "999999999Byte  4096個│"},
+        TotalsCase{"AboveTwoGibStaysPositive", 3000000000, 1, " 2929688KByte     1個│"},
+        // 4096 files of 4 GiB, the most a directory's tags can sum to.
+        TotalsCase{"TagsOfAFullTable", 4096 * 4294967295LL, 4096, "16777216MByte  4096個│"}),
     [](const ::testing::TestParamInfo<TotalsCase>& info) { return std::string(info.param.name); });
+
+TEST(Totals, ATotalThatShrinksLeavesTheFrameAsItWas) {
+    // Home tags all (5,000,000,000 bytes), Home again untags all.
+    BrowserState state;
+    Console console;
+    DrawFrame(console);
+    state.TaggedBytes = 5000000000;
+    state.TaggedCount = 2;
+    DrawTagTotals(console, state);
+    EXPECT_EQ(RowUtf8(console, PathRow).substr(3 + 56 + 3), " 4882813KByte     2個│");
+    state.TaggedBytes = 0;
+    state.TaggedCount = 0;
+    DrawTagTotals(console, state);
+    EXPECT_EQ(RowUtf8(console, PathRow).substr(3 + 56 + 3), "        0Byte     0個│");
+    EXPECT_EQ(ColourRow(console, PathRow).substr(58),
+              Digits('7', 9) + "3333" + Digits('7', 6) + "333");
+}
+
+struct FittedCase {
+    int64_t value;
+    int width;
+    std::string text;
+};
+
+void PrintTo(const FittedCase& c, std::ostream* os) { *os << c.value << " in " << c.width; }
+
+class Fitted : public ::testing::TestWithParam<FittedCase> {};
+
+TEST_P(Fitted, DigitsWhenTheyFitElseTheFirstUnitThatFitsRoundedUp) {
+    EXPECT_EQ(FittedNumber(GetParam().value, GetParam().width), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Fitted,
+    ::testing::Values(
+        FittedCase{0, 9, "        0"}, FittedCase{999999999, 9, "999999999"},
+        FittedCase{1000000000, 9, "  976563K"}, FittedCase{1024000000, 9, " 1000000K"},
+        // 99,999,999 K is the last K form; a byte more is M.
+        FittedCase{102399998976, 9, "99999999K"}, FittedCase{102399998977, 9, "   97657M"},
+        FittedCase{228, 3, "228"}, FittedCase{1000, 3, " 1K"}, FittedCase{1025, 3, " 2K"},
+        FittedCase{1048576, 3, " 1M"}, FittedCase{-12, 3, "-12"}, FittedCase{-1000, 3, "-1K"},
+        FittedCase{4096, 6, "  4096"}, FittedCase{INT64_MAX, 9, " 8388608T"},
+        FittedCase{INT64_MAX, 3, " 8E"}, FittedCase{INT64_MIN, 3, "-8E"}));
 
 TEST(Messages, MessageAndItsBlanksOnRow25) {
     BrowserState state;
