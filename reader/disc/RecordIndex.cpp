@@ -179,7 +179,8 @@ void RecordIndex::IndexFile(Tree& tree, std::string_view record, uint32_t extent
         std::nullopt,
         {},
         Le32At(record, RecordSize),
-        std::nullopt};
+        std::nullopt,
+        ReadXaAttributes(SystemUseArea(record, 0))};
     std::memcpy(file.Stamp, record.data() + RecordStamp, sizeof file.Stamp);
     if (tree.Kind == TreeKind::Primary && tree.RockRidge) {
         SystemUseEntries entries = EntriesOf(tree, record);
@@ -198,6 +199,7 @@ std::optional<RecordedFile> RecordIndex::Match(uint32_t extent,
     for (const Indexed& file : found->second) {
         RecordedFile recorded;
         recorded.Modified = RecordingTime(file.Stamp);
+        recorded.Xa = file.Xa;
         if (file.Kind == TreeKind::Joliet) {
             const std::u32string name = WithoutVersion(Utf16Characters(file.Identifier));
             if (!ShownAs(name, shown)) continue;

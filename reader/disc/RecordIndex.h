@@ -2,7 +2,8 @@
 
 // The disc's directory records of the files a job file copies, found by the
 // first block of each file's data: what a copy takes from its record, the
-// recording time, the name its author gave it and its zisofs compression.
+// recording time, the name its author gave it, its zisofs compression and
+// its XA attributes.
 //
 // A job line names a file only by its range and a name, so the reader looks
 // for the record itself: the record whose extent begins at the line's start
@@ -33,6 +34,7 @@
 #include <vector>
 
 #include "format/SystemUse.h"
+#include "format/XaAttributes.h"
 #include "reader/disc/Zisofs.h"
 #include "reader/images/Disc.h"
 #include "reader/jobs/JobFile.h"
@@ -50,6 +52,8 @@ struct RecordedFile {
     // The data to decompress: the line names a zisofs file by its long form
     // and asks for its uncompressed size.
     std::optional<ZisofsFile> Compressed;
+    // The XA attributes of its system use area, on a CD-ROM XA disc.
+    std::optional<format::XaAttributes> Xa;
 };
 
 // The first blocks of the files a job copies, gathered from the first line of
@@ -118,6 +122,7 @@ private:
         uint8_t Stamp[7];
         uint32_t Size;
         std::optional<ZisofsEntry> Zisofs;
+        std::optional<format::XaAttributes> Xa;
     };
 
     void Start();
