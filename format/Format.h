@@ -8,6 +8,7 @@
 //   SystemUse.h     the System Use Sharing Protocol and its Rock Ridge entries
 //   Joliet.h        the names of a Joliet tree
 //   Zisofs.h        the header of a zisofs file
+//   XaAttributes.h  the XA attributes of a record's system use area
 //   Utf8.h          UTF-8: decoding, checking, writing
 //   Escaping.h      outside text made safe for a terminal
 //   JobLine.h       the job-line form orblis writes and kelvar reads

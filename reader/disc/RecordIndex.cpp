@@ -244,6 +244,10 @@ void RecordIndex::IndexFile(Tree& tree, std::string_view record, uint32_t extent
         names_ += names;
     }
     file.Names = lastNames_;
+    if (const auto xa = ReadXaAttributes(SystemUseArea(record, 0))) {
+        file.HasXa = true;
+        xa_.emplace_back(static_cast<uint32_t>(records_.size()), *xa);
+    }
     // The records of a block are kept in the order they are met.
     uint32_t* link = &first_[wanted_.SlotOf(extent)];
     while (*link != None) link = &records_[*link].Next;
@@ -267,6 +271,12 @@ const RecordIndex::Indexed* RecordIndex::Match(uint32_t extent, std::span<const 
         recorded = RecordedFile{};
         recorded.Found = true;
         recorded.Modified = RecordingTime(file.Stamp);
+        if (file.HasXa) {
+            const auto xa = std::lower_bound(xa_.begin(), xa_.end(), at,
+                                             [](const std::pair<uint32_t, XaAttributes>& held,
+                                                uint32_t record) { return held.first < record; });
+            if (xa != xa_.end() && xa->first == at) recorded.Xa = xa->second;
+        }
         if (file.Kind == TreeKind::Joliet) {
             const std::u32string name = WithoutVersion(Utf16Characters(identifier));
             if (!ShownAs(name, shown)) continue;

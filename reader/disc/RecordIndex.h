@@ -2,9 +2,9 @@
 
 // The disc's directory records of the files a job file copies, found by the
 // first block of each line's range: what a copy takes from its record, the
-// recording time, the name its author gave it, its zisofs compression and
-// the kind of file Rock Ridge says it is, and whether two lines are extents
-// of one recorded file.
+// recording time, the name its author gave it, its zisofs compression, its
+// XA attributes and the kind of file Rock Ridge says it is, and whether two
+// lines are extents of one recorded file.
 //
 // A job line names a file only by its range and a name, so the reader looks
 // for the record itself: the record whose extent begins at the line's start
@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "format/SystemUse.h"
+#include "format/XaAttributes.h"
 #include "reader/disc/Zisofs.h"
 #include "reader/images/Disc.h"
 #include "reader/jobs/JobFile.h"
@@ -63,6 +64,8 @@ struct RecordedFile {
     // a symbolic link's target.
     FileKind Kind = FileKind::Regular;
     std::string LinkTarget;
+    // The XA attributes of its system use area, on a CD-ROM XA disc.
+    std::optional<format::XaAttributes> Xa;
 };
 
 // The first blocks of the lines a job copies, gathered as the job file is
@@ -152,6 +155,7 @@ private:
         bool HasRockRidgeName;
         FileKind Rock;   // what the PX entry says
         bool HasZisofs;  // a ZF entry, which Zisofs holds
+        bool HasXa;      // XA attributes, which xa_ holds
         ZisofsEntry Zisofs;
     };
     // A job of a million files holds a million of them.
@@ -179,6 +183,9 @@ private:
     std::vector<Indexed> records_;
     std::vector<uint32_t> first_;  // of each wanted block (its slot), the first record, or None
     std::string names_;
+    // The XA attributes of the records that have them, by record, in order:
+    // only the files of XA discs have them.
+    std::vector<std::pair<uint32_t, format::XaAttributes>> xa_;
     // The names of the record indexed last, which the next extents of a file
     // recorded in several share rather than hold again.
     uint32_t lastNames_ = 0;

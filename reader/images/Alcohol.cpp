@@ -13,10 +13,10 @@
 // in 16-bit characters (4); the name "*.mdf" means the descriptor's own name
 // with that extension.
 //
-// The track block gives the track's start address too (byte 36). The disc
-// served is the first track whose mode is not audio when the first session
-// holds the last data; else every such track at its start address, with the
-// descriptors of the first data track of the last session that holds one.
+// The track block gives the track's start address too (byte 36). Every track
+// whose mode is not audio is served at its start address, with the
+// descriptors of the first data track of the last session that holds one
+// where that is a later one.
 
 #include <string_view>
 #include <utility>
@@ -91,6 +91,7 @@ public:
         const uint64_t sessionBlocks = mds_.Le32(0x50);
         // The track blocks of the data tracks, with the session of each.
         std::vector<std::pair<uint16_t, uint64_t>> data;
+        TrackPlan plan;
         for (uint16_t s = 0; s < sessions; ++s) {
             const uint64_t session = sessionBlocks + s * SessionBlockSize;
             const uint8_t blocks = mds_.U8(session + 10);
@@ -98,17 +99,23 @@ public:
             for (uint8_t t = 0; t < blocks; ++t) {
                 const uint64_t block = trackBlocks + t * TrackBlockSize;
                 const uint8_t point = mds_.U8(block + 4);
-                if (point >= 1 && point <= 99 && !IsAudio(mds_.U8(block)))
-                    data.emplace_back(s, block);
+                if (point < 1 || point > 99) continue;
+                if (!IsAudio(mds_.U8(block))) data.emplace_back(s, block);
+                MarkTrack(block, plan);
             }
         }
         if (data.empty()) throw DiscError(path_ + ": no data track");
-        TrackPlan plan;
         plan.Image = path_;
         const uint16_t lastSession = data.back().first;
-        if (lastSession == 0) data.resize(1);
         for (const auto& [session, block] : data) {
-            plan.Tracks.push_back(TrackOf(block, plan, lastSession > 0));
+            // On a disc of one data session the first data track is served
+            // as it always was; a later one that cannot be read is left out.
+            try {
+                plan.Tracks.push_back(TrackOf(block, plan));
+            } catch (const DiscError&) {
+                if (lastSession > 0 || block == data.front().second) throw;
+                continue;
+            }
             if (lastSession > 0 && !plan.LastSession && session == lastSession) {
                 plan.LastSession = plan.Tracks.back().Start;
             }
@@ -117,19 +124,30 @@ public:
     }
 
 private:
-    // The data track of the track block at block, with its start address
-    // when placed; its files go into plan.
-    DataTrack TrackOf(uint64_t block, TrackPlan& plan, bool placed) {
+    // The track of the track block at block among the plan's marks: its
+    // start address and, on a CD, its length from the extra block.
+    void MarkTrack(uint64_t block, TrackPlan& plan) const {
+        const auto start = static_cast<int32_t>(mds_.Le32(block + 36));
+        if (start < 0) return;
+        TrackMark mark{mds_.U8(block + 4), static_cast<uint64_t>(start), std::nullopt,
+                       IsAudio(mds_.U8(block))};
+        if (const uint64_t extra = mds_.Le32(block + 12); extra != 0 && !IsDvd(medium_)) {
+            mark.End = mark.Start + mds_.Le32(extra + 4);
+        }
+        plan.Marks.push_back(mark);
+    }
+
+    // The data track of the track block at block, with its start address;
+    // its files go into plan.
+    DataTrack TrackOf(uint64_t block, TrackPlan& plan) {
         DataTrack served;
         served.Number = mds_.U8(block + 4);
         const std::string track = "track " + std::to_string(served.Number);
-        if (placed) {
-            const auto start = static_cast<int32_t>(mds_.Le32(block + 36));
-            if (start < 0) {
-                throw mds_.Error("gives " + track + " the start address " + std::to_string(start));
-            }
-            served.Start = static_cast<uint64_t>(start);
+        const auto start = static_cast<int32_t>(mds_.Le32(block + 36));
+        if (start < 0) {
+            throw mds_.Error("gives " + track + " the start address " + std::to_string(start));
         }
+        served.Start = static_cast<uint64_t>(start);
 
         const uint8_t subchannel = mds_.U8(block + 1);
         if (subchannel != 0 && subchannel != SubchannelInterleaved) {

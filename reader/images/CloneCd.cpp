@@ -9,10 +9,10 @@
 // Each Entry names its session (Session=, 1 when missing). A data track lasts
 // from its start up to the next track's INDEX 0 (or its start where the
 // descriptor gives no INDEX 0) in the same session, the lead-out of its
-// session, or the end of the .img. The disc served is the first data track
-// when the first session holds the last data; else every data track at its
-// own address, with the descriptors of the first data track of the last
-// session that holds one (a CD-Extra: its audio session, then the data).
+// session, or the end of the .img. Every data track is served at its own
+// address, with the descriptors of the first data track of the last session
+// that holds one where that is a later one (a CD-Extra: its audio session,
+// then the data).
 
 #include <map>
 #include <optional>
@@ -178,6 +178,27 @@ namespace {
 
 using Tracks = std::map<int64_t, Descriptor::Entry>;
 
+// Where the track at it ends: the next track's INDEX 0 (or start) in the
+// same session, or the lead-out of its session; nothing when the descriptor
+// gives neither.
+std::optional<int64_t> TrackEnd(const Descriptor& descriptor, const Tracks& tracks,
+                                const std::map<int64_t, int64_t>& leadOuts,
+                                Tracks::const_iterator it) {
+    const Descriptor::Entry& track = it->second;
+    if (const auto next = std::next(it);
+        next != tracks.end() && next->second.Session == track.Session) {
+        int64_t end = next->second.Start;
+        if (const auto zero = descriptor.IndexZero(next->first); zero && *zero >= track.Start) {
+            end = std::min(end, *zero);
+        }
+        return end;
+    }
+    if (const auto leadOut = leadOuts.find(track.Session); leadOut != leadOuts.end()) {
+        return leadOut->second;
+    }
+    return std::nullopt;
+}
+
 // The data track at data as the .img holds it.
 DataTrack TrackAt(const std::string& path, const Descriptor& descriptor, const Tracks& tracks,
                   const std::map<int64_t, int64_t>& leadOuts, Tracks::const_iterator data,
@@ -187,16 +208,7 @@ DataTrack TrackAt(const std::string& path, const Descriptor& descriptor, const T
         throw DiscError(path + ": track " + std::to_string(track.Point) +
                         " starts at the bad address " + std::to_string(track.Start));
     }
-    std::optional<int64_t> end;
-    if (const auto next = std::next(data);
-        next != tracks.end() && next->second.Session == track.Session) {
-        end = next->second.Start;
-        if (const auto zero = descriptor.IndexZero(next->first); zero && *zero >= track.Start) {
-            end = std::min(*end, *zero);
-        }
-    } else if (const auto leadOut = leadOuts.find(track.Session); leadOut != leadOuts.end()) {
-        end = leadOut->second;
-    }
+    const std::optional<int64_t> end = TrackEnd(descriptor, tracks, leadOuts, data);
     if (end && *end < track.Start) {
         throw DiscError(path + ": track " + std::to_string(track.Point) + " ends at " +
                         std::to_string(*end) + ", before it starts at " +
@@ -236,12 +248,27 @@ std::unique_ptr<Disc> OpenCloneCd(const std::string& path) {
     TrackPlan plan;
     plan.Image = path;
     plan.Files.emplace_back(*found, imageName, path);
-    if (lastSession == firstSession) data.resize(1);
+    const bool laterSession = lastSession != firstSession;
     for (const auto& it : data) {
-        plan.Tracks.push_back(TrackAt(path, descriptor, tracks, leadOuts, it, plan.Files.front()));
-        if (lastSession != firstSession && !plan.LastSession && it->second.Session == lastSession) {
+        // On a disc of one data session the first data track is served as it
+        // always was; a later one that cannot be read is left out.
+        try {
+            plan.Tracks.push_back(
+                TrackAt(path, descriptor, tracks, leadOuts, it, plan.Files.front()));
+        } catch (const DiscError&) {
+            if (laterSession || it == data.front()) throw;
+            continue;
+        }
+        if (laterSession && !plan.LastSession && it->second.Session == lastSession) {
             plan.LastSession = plan.Tracks.back().Start;
         }
+    }
+    for (auto it = tracks.cbegin(); it != tracks.cend(); ++it) {
+        if (it->second.Start < 0) continue;
+        const auto end = TrackEnd(descriptor, tracks, leadOuts, it);
+        plan.Marks.push_back({static_cast<int>(it->first), static_cast<uint64_t>(it->second.Start),
+                              end && *end >= 0 ? std::optional<uint64_t>(*end) : std::nullopt,
+                              (it->second.Control & DataControl) == 0});
     }
     return MakeRawTrack(std::move(plan));
 }

@@ -12,14 +12,17 @@
 // A data track is served from its INDEX 01 up to the first mark of a later
 // track in the same file, or to the end of that file; when the next FILE line
 // follows before any such mark and that file's first mark (if any) is of the
-// same track, the track goes on from the start of that file. When the first
-// session holds the last data track, the disc served is the first data track
-// alone. Else every data track is served at its disc address: the sheet's
-// files follow one another on the disc with the PREGAP and POSTGAP sectors
-// between them, track 1's INDEX 01 at address 0, and the first track of a new
-// session begins (INDEX 01) 11,400 sectors (lead-out, lead-in and pregap)
-// after the end of the session before (its REM LEAD-OUT, else the first mark
-// of the new session), unless its place in the files is later still.
+// same track, the track goes on from the start of that file. Every data
+// track is served at its disc address (RawTrack.h), and every track is
+// marked there: the sheet's files follow one another on the disc with the
+// PREGAP and POSTGAP sectors between them, track 1's INDEX 01 at address 0,
+// and the first track of a new session begins (INDEX 01) 11,400 sectors
+// (lead-out, lead-in and pregap) after the end of the session before (its REM
+// LEAD-OUT, else the first mark of the new session), unless its place in the
+// files is later still. Where the sectors of a file cannot be counted (an MP3
+// or other compressed audio file) the tracks from it on are not placed: an
+// error when a later session needs them, else the disc is served as far as
+// it is placed (its first data track at least).
 
 #include <array>
 #include <optional>
@@ -469,69 +472,92 @@ uint64_t FileSectors(const std::string& path, const Sheet& sheet, size_t number)
     return last->Frame + (size > last->Byte ? (size - last->Byte) / stride : 0);
 }
 
-// GCC 12 takes leadOut's value, read only while it holds one, for one that may
-// be unset: its known false warning on std::optional (GCC bug 80635), silenced
-// for this function alone.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-// The disc address of the INDEX 01 of every track, counted as a drive would
-// report it: the files one after the other, PREGAP and POSTGAP sectors
-// between them, and the gap between sessions.
-std::vector<uint64_t> DiscAddresses(const std::string& path, const Sheet& sheet) {
-    std::vector<int64_t> address(sheet.Tracks.size(), 0);
+// Where a track lies on the disc: the address of its INDEX 01, and where its
+// sectors end (the first sector of the next track's marks, or the lead-out of
+// its session), where they are known.
+struct Placed {
+    std::optional<uint64_t> Start;
+    std::optional<uint64_t> End;
+};
+
+// Every track placed on the disc, counted as a drive would report it: the
+// files one after the other, PREGAP and POSTGAP sectors between them, and the
+// gap between sessions. With strict, a file whose sectors cannot be counted
+// (a compressed audio file) is an error; otherwise the tracks from it on are
+// left unplaced.
+std::vector<Placed> PlaceTracks(const std::string& path, const Sheet& sheet, bool strict) {
+    std::vector<std::optional<int64_t>> address(sheet.Tracks.size());
+    std::vector<std::optional<int64_t>> end(sheet.Tracks.size());
     std::vector<bool> begun(sheet.Tracks.size(), false);
     int64_t base = 0;  // where the current file begins, less the sectors in no file
     int64_t gap = 0;   // the sectors in no file so far
     std::optional<size_t> file;
+    std::optional<size_t> current;            // the track of the last mark
     std::optional<int64_t> leadOut;           // of the current session, where the sheet gives it
     std::optional<int64_t> endOfLastSession;  // until the INDEX 01 of the session's first track
     int session = sheet.Tracks.front().Session;
     size_t leadOuts = 0;
+    const auto countFile = [&](size_t number) {
+        try {
+            base += static_cast<int64_t>(FileSectors(path, sheet, number));
+            return true;
+        } catch (const DiscError&) {
+            if (strict) throw;
+            return false;
+        }
+    };
+    bool counted = true;
     for (size_t i = 0; i < sheet.Events.size(); ++i) {
         for (; leadOuts < sheet.LeadOuts.size() && sheet.LeadOuts[leadOuts].After <= i;
              ++leadOuts) {
             leadOut = base + static_cast<int64_t>(sheet.LeadOuts[leadOuts].Frame) + gap;
         }
         const Event& event = sheet.Events[i];
+        const int64_t before = base + static_cast<int64_t>(event.Frame) + gap;
         gap += static_cast<int64_t>(event.Postgap + event.Pregap);
         if (event.FileStart) {
-            if (file) base += static_cast<int64_t>(FileSectors(path, sheet, *file));
+            if (file && !(counted = countFile(*file))) break;
             file = event.File;
             continue;
         }
-        int64_t counted = base + static_cast<int64_t>(event.Frame) + gap;
+        int64_t at = base + static_cast<int64_t>(event.Frame) + gap;
+        if (current && *current != event.Track && !end[*current]) end[*current] = before;
+        current = event.Track;
         const SheetTrack& track = sheet.Tracks[event.Track];
         if (!begun[event.Track]) {
             begun[event.Track] = true;
             if (track.Session != session) {
                 session = track.Session;
-                endOfLastSession =
-                    leadOut ? *leadOut : counted - static_cast<int64_t>(event.Pregap);
+                endOfLastSession = leadOut ? *leadOut : at - static_cast<int64_t>(event.Pregap);
+                if (event.Track > 0 && leadOut) end[event.Track - 1] = *leadOut;
                 leadOut.reset();
             }
         }
         if (event.Index != 1) continue;
         if (endOfLastSession) {
             const int64_t first = *endOfLastSession + static_cast<int64_t>(SessionGap);
-            if (counted < first) {
-                gap += first - counted;
-                counted = first;
+            if (at < first) {
+                gap += first - at;
+                at = first;
             }
             endOfLastSession.reset();
         }
-        address[event.Track] = counted;
+        address[event.Track] = at;
     }
-    std::vector<uint64_t> placed;
-    for (const int64_t at : address)
-        placed.push_back(static_cast<uint64_t>(std::max<int64_t>(at - address.front(), 0)));
+    // The last track ends with its file.
+    if (counted && current && !end[*current] && file && countFile(*file))
+        end[*current] = base + gap;
+    std::vector<Placed> placed(sheet.Tracks.size());
+    if (!address.front()) return placed;
+    const auto fromFirst = [&](int64_t at) {
+        return static_cast<uint64_t>(std::max<int64_t>(at - *address.front(), 0));
+    };
+    for (size_t t = 0; t < sheet.Tracks.size(); ++t) {
+        if (address[t]) placed[t].Start = fromFirst(*address[t]);
+        if (end[t]) placed[t].End = fromFirst(*end[t]);
+    }
     return placed;
 }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-
 }  // namespace
 
 std::unique_ptr<Disc> OpenCueSheet(const std::string& path) {
@@ -552,17 +578,28 @@ std::unique_ptr<Disc> OpenCueSheet(const std::string& path) {
     TrackPlan plan;
     plan.Image = path;
     const int lastSession = sheet.Tracks[data.back()].Session;
-    if (lastSession == sheet.Tracks.front().Session) {
-        plan.Tracks.push_back(TrackBuilder(path, sheet, data.front(), plan).Build());
-        return MakeRawTrack(std::move(plan));
-    }
-    const std::vector<uint64_t> addresses = DiscAddresses(path, sheet);
+    const bool laterSession = lastSession != sheet.Tracks.front().Session;
+    const std::vector<Placed> placed = PlaceTracks(path, sheet, laterSession);
     for (const size_t t : data) {
-        plan.Tracks.push_back(TrackBuilder(path, sheet, t, plan).Build());
-        plan.Tracks.back().Start = addresses[t];
-        if (!plan.LastSession && sheet.Tracks[t].Session == lastSession) {
-            plan.LastSession = addresses[t];
+        const bool first = t == data.front();
+        // On a disc of one data session the first data track is served as it
+        // always was; a later one that cannot be placed or read is left out.
+        if (!laterSession && !first && !placed[t].Start) continue;
+        try {
+            plan.Tracks.push_back(TrackBuilder(path, sheet, t, plan).Build());
+        } catch (const DiscError&) {
+            if (laterSession || first) throw;
+            continue;
         }
+        plan.Tracks.back().Start = placed[t].Start.value_or(0);
+        if (laterSession && !plan.LastSession && sheet.Tracks[t].Session == lastSession) {
+            plan.LastSession = placed[t].Start;
+        }
+    }
+    for (size_t t = 0; t < sheet.Tracks.size(); ++t) {
+        if (!placed[t].Start) continue;
+        plan.Marks.push_back(
+            {sheet.Tracks[t].Number, *placed[t].Start, placed[t].End, !sheet.Tracks[t].Mode->Data});
     }
     return MakeRawTrack(std::move(plan));
 }

@@ -25,6 +25,26 @@ struct DiscError : std::runtime_error {
     int Error = 0;
 };
 
+// The bytes of a whole sector as a drive's READ CD gives them: the sync
+// pattern, the header, for mode 2 the subheader, the data and its EDC and
+// ECC (or, in form 2, 2324 bytes of data and the EDC).
+inline constexpr size_t RawSectorBytes = 2352;
+
+// A read of user data that met a mode 2 form 2 sector, whose 2324 bytes of
+// data are no 2048-byte block: "sector 20 is mode 2 form 2". A copy takes
+// such a file's raw sectors instead.
+struct Form2Sector : DiscError {
+    explicit Form2Sector(uint64_t sector)
+        : DiscError("sector " + std::to_string(sector) + " is mode 2 form 2"), Sector(sector) {}
+    uint64_t Sector;
+};
+
+// A read of raw sectors where the image keeps only the 2048 bytes of user
+// data of each (a plain image, a track of user data alone).
+struct NoRawSectors : DiscError {
+    NoRawSectors() : DiscError("the image holds only the 2048 bytes of user data of each sector") {}
+};
+
 // Where the user data of the disc lies as one run of plain 2048-byte sectors in
 // a file: disc byte b is byte Base + b of the file Fd.
 struct PlainSpan {
@@ -51,6 +71,27 @@ public:
     // The most bytes that one read of a copy asks for: a drive is read in
     // pieces it completes quickly (Drive.h), every other disc in any size.
     virtual uint64_t ReadStep() const { return UINT64_MAX; }
+
+    // Reads count whole sectors (RawSectorBytes each) from sector first on
+    // into buffer, as a drive's READ CD gives them; stops short at the end of
+    // the disc and returns how many were read. The sectors are those at their
+    // addresses (a later session's descriptors stand in at blocks 16 on for
+    // Read alone). Throws NoRawSectors where the image keeps less than the
+    // whole sector, as a plain image does everywhere, and DiscError where it
+    // cannot be read.
+    virtual size_t ReadRawSectors(uint64_t first, char* buffer, size_t count) {
+        (void)first, (void)buffer, (void)count;
+        throw NoRawSectors();
+    }
+
+    // What lies at disc byte offset where no data track holds it, as a read
+    // there would say: "range lies in audio track 2", "range lies in the gap
+    // before track 3". Nothing where the image does not tell, or where the
+    // offset lies in a data track or past every track it describes.
+    virtual std::optional<std::string> Outside(uint64_t offset) const {
+        (void)offset;
+        return std::nullopt;
+    }
 };
 
 // Opens the image or device at path, recognising its form by its name and its

@@ -14,12 +14,13 @@
 // low byte of a 32-bit field, start address) or ETN2 (32 bytes: 64-bit
 // offset and length, then the same).
 //
-// Each session has its DAO or ETN chunk (and its SINF). The disc served is
-// the first track, in the order of the chunks, whose mode code is a data mode
-// when the first session holds the last data; else every data track at its
-// start address (an ETN entry's, or the cue point of its index 1 in the CUES
-// or CUEX chunk before its DAO chunk), with the descriptors of the first data
-// track of the last session that holds one.
+// Each session has its DAO or ETN chunk (and its SINF). Every track whose
+// mode code is a data mode is served at its start address (an ETN entry's,
+// or the cue point of its index 1 in the CUES or CUEX chunk before its DAO
+// chunk), with the descriptors of the first data track of the last session
+// that holds one where that is a later one. On a disc of one data session
+// the first data track, in the order of the chunks, is served even where no
+// cue point places it, and then alone.
 
 #include <optional>
 #include <string_view>
@@ -86,22 +87,35 @@ public:
             if (id == "ETNF" || id == "ETN2") FromEtn(data, id == "ETN2", session++);
             at += 8 + length;
         }
-        if (found_.empty()) throw DiscError(path_ + ": no data track");
+
+        std::vector<const Found*> data;
+        for (const Found& track : found_) {
+            if (track.Data) data.push_back(&track);
+        }
+        if (data.empty()) throw DiscError(path_ + ": no data track");
 
         TrackPlan plan;
         plan.Image = path_;
         plan.Files.emplace_back(path_, path_);
-        const size_t lastSession = found_.back().Session;
-        if (lastSession == 0) found_.resize(1);
-        for (const Found& track : found_) {
-            if (lastSession > 0 && !track.Start) {
+        const size_t lastSession = data.back()->Session;
+        // On a disc of one data session the first data track is served as it
+        // always was, and the later ones where the cue points place them.
+        const bool placed = lastSession > 0 || data.front()->Start;
+        for (const Found* track : data) {
+            if (!track->Start && lastSession > 0) {
                 throw DiscError(path_ + ": no cue point gives where track " +
-                                std::to_string(track.Number) + " begins");
+                                std::to_string(track->Number) + " begins");
             }
-            plan.Tracks.push_back({track.Number, track.Start.value_or(0), {track.Piece}});
-            if (lastSession > 0 && !plan.LastSession && track.Session == lastSession) {
-                plan.LastSession = *track.Start;
+            if (track != data.front() && (!placed || !track->Start)) continue;
+            plan.Tracks.push_back({track->Number, track->Start.value_or(0), {track->Piece}});
+            if (lastSession > 0 && !plan.LastSession && track->Session == lastSession) {
+                plan.LastSession = *track->Start;
             }
+        }
+        for (const Found& track : found_) {
+            if (!placed || !track.Start) continue;
+            plan.Marks.push_back(
+                {track.Number, *track.Start, *track.Start + track.Piece.Sectors, !track.Data});
         }
         return plan;
     }
@@ -171,18 +185,21 @@ private:
             const uint64_t at = DaoHeaderSize + i * entry;
             track_ = first + static_cast<int>(i);
             const ModeCode& mode = Mode(data, data.U8(at + 14));
-            if (!mode.Data) continue;
+            const uint64_t start = wide ? data.Be64(at + 26) : data.Be32(at + 22);
+            const uint64_t end = wide ? data.Be64(at + 34) : data.Be32(at + 26);
+            const std::optional<uint64_t> address =
+                cues ? CuePoint(*cues, cuesWide, track_) : std::nullopt;
+            if (!mode.Data) {
+                AddAudio(mode, start, end, address, session);
+                continue;
+            }
             const uint32_t size = data.Be16(at + 12);
             if (size != mode.Stride) {
                 throw data.Error("gives track " + std::to_string(track_) + " sectors of " +
                                  std::to_string(size) + " bytes but a mode of " +
                                  std::to_string(mode.Stride));
             }
-            const uint64_t start = wide ? data.Be64(at + 26) : data.Be32(at + 22);
-            const uint64_t end = wide ? data.Be64(at + 34) : data.Be32(at + 26);
-            const std::optional<uint64_t> address =
-                cues ? CuePoint(*cues, cuesWide, track_) : std::nullopt;
-            found_.push_back({track_, Piece(data, mode, start, end), address, session});
+            found_.push_back({track_, Piece(data, mode, start, end), address, session, true});
         }
     }
 
@@ -212,19 +229,35 @@ private:
             const uint64_t start = wide ? data.Be64(at) : data.Be32(at);
             const uint64_t length = wide ? data.Be64(at + 8) : data.Be32(at + 4);
             const ModeCode& mode = Mode(data, data.U8(at + (wide ? 19 : 11)));
-            if (!mode.Data) continue;
-            if (length > UINT64_MAX - start) throw data.Error("gives a track past any image");
             const uint64_t address = data.Be32(at + (wide ? 20 : 12));
-            found_.push_back({track_, Piece(data, mode, start, start + length), address, session});
+            if (!mode.Data) {
+                if (length <= UINT64_MAX - start) {
+                    AddAudio(mode, start, start + length, address, session);
+                }
+                continue;
+            }
+            if (length > UINT64_MAX - start) throw data.Error("gives a track past any image");
+            found_.push_back(
+                {track_, Piece(data, mode, start, start + length), address, session, true});
         }
     }
 
-    // A data track found in the chunks.
+    // An audio track of the chunks, for the marks alone: its sectors are not
+    // checked as a data track's are.
+    void AddAudio(const ModeCode& mode, uint64_t start, uint64_t end,
+                  std::optional<uint64_t> address, size_t session) {
+        TrackPiece piece;
+        piece.Sectors = end > start ? (end - start) / mode.Stride : 0;
+        found_.push_back({track_, piece, address, session, false});
+    }
+
+    // A track found in the chunks.
     struct Found {
         int Number;
         TrackPiece Piece;
         std::optional<uint64_t> Start;  // its start address, where the chunks give it
         size_t Session;                 // counted from 0, one for each DAO or ETN chunk
+        bool Data;
     };
 
     const std::string& path_;

@@ -33,9 +33,7 @@ const char* UserData(const char* sector, SectorForm form, uint64_t block) {
         case SectorForm::UserData:
             return sector;
         case SectorForm::Mode2:
-            if (static_cast<unsigned char>(sector[2]) & SubmodeForm2) {
-                throw DiscError(SectorError(block, "is mode 2 form 2"));
-            }
+            if (static_cast<unsigned char>(sector[2]) & SubmodeForm2) throw Form2Sector(block);
             return sector + 8;
         case SectorForm::Raw:
             break;
@@ -46,15 +44,29 @@ const char* UserData(const char* sector, SectorForm form, uint64_t block) {
     const auto mode = static_cast<unsigned char>(sector[15]);
     if (mode == 1) return sector + 16;
     if (mode == 2) {
-        if (static_cast<unsigned char>(sector[18]) & SubmodeForm2) {
-            throw DiscError(SectorError(block, "is mode 2 form 2"));
-        }
+        if (static_cast<unsigned char>(sector[18]) & SubmodeForm2) throw Form2Sector(block);
         return sector + 24;
     }
     if (mode == 0) throw DiscError(SectorError(block, "is mode 0 and holds no data"));
     throw DiscError(SectorError(block, std::string("has mode byte 0x") +
                                            format::HexDigits[mode >> 4] +
                                            format::HexDigits[mode & 15]));
+}
+
+uint8_t Bcd(uint64_t value) { return static_cast<uint8_t>(value / 10 << 4 | value % 10); }
+
+// The whole sector at disc address of a 2336-byte mode 2 sector: the sync
+// pattern, the header of its address (minute, second and frame in BCD,
+// counted from the 150 sectors before address 0) and mode byte 2, then the
+// sector as the image holds it.
+void WholeMode2Sector(const char* sector, uint64_t address, char* out) {
+    std::memcpy(out, Sync, sizeof Sync);
+    const uint64_t frames = address + 150;
+    out[12] = static_cast<char>(Bcd(frames / 75 / 60 % 100));
+    out[13] = static_cast<char>(Bcd(frames / 75 % 60));
+    out[14] = static_cast<char>(Bcd(frames % 75));
+    out[15] = 2;
+    std::memcpy(out + 16, sector, RawSectorBytes - 16);
 }
 
 // Where one piece lies among the disc's sectors.
@@ -67,14 +79,14 @@ class RawTrack final : public Disc {
 public:
     explicit RawTrack(TrackPlan plan) : plan_(std::move(plan)) {
         const bool discWide = plan_.LastSession.has_value();
+        origin_ = discWide ? 0 : plan_.Tracks.front().Start;
         for (const DataTrack& track : plan_.Tracks) {
-            uint64_t first = discWide ? track.Start : 0;
+            uint64_t first = track.Start - origin_;
             for (const TrackPiece& piece : track.Pieces) {
                 spans_.push_back({first, &piece});
                 first += piece.Sectors;
             }
             sectors_ = std::max(sectors_, first);
-            if (!discWide) break;
         }
         if (discWide) FindDescriptors(*plan_.LastSession);
     }
@@ -116,6 +128,42 @@ public:
         return PlainSpan{plan_.Files[piece.File].Fd(), piece.Offset};
     }
 
+    size_t ReadRawSectors(uint64_t first, char* buffer, size_t count) override {
+        if (first >= sectors_) return 0;
+        count = static_cast<size_t>(std::min<uint64_t>(count, sectors_ - first));
+        size_t done = 0;
+        while (done < count) {
+            const uint64_t sector = first + done;
+            const size_t index = SpanAt(sector);
+            const Span& span = spans_[index];
+            const SectorLayout& layout = span.Piece->Layout;
+            if (layout.Form == SectorForm::UserData) throw NoRawSectors();
+            if (!InBatch(index, sector)) {
+                const uint64_t inPiece = span.First + span.Piece->Sectors - sector;
+                LoadBatch(index, sector, std::min<uint64_t>({count - done, inPiece, BatchSectors}));
+            }
+            // Fewer than asked when the file has become shorter.
+            if (!InBatch(index, sector)) break;
+            for (uint64_t current = sector; done < count && current < batchFirst_ + batchCount_;
+                 ++current, ++done) {
+                const char* raw = batch_.data() + (current - batchFirst_) * layout.Stride;
+                char* out = buffer + done * RawSectorBytes;
+                if (layout.Form == SectorForm::Raw) {
+                    std::memcpy(out, raw, RawSectorBytes);
+                } else {
+                    WholeMode2Sector(raw, current + origin_, out);
+                }
+            }
+        }
+        return done;
+    }
+
+    std::optional<std::string> Outside(uint64_t offset) const override {
+        const uint64_t sector = offset / BlockSize;
+        if (FindSpan(sector)) return std::nullopt;
+        return WhatLiesAt(sector);
+    }
+
 private:
     // Counts the volume descriptors of the session whose first data track
     // begins at sector first: they are served from block 16 on.
@@ -134,16 +182,59 @@ private:
         descriptorsEnd_ = FirstDescriptorBlock + std::max(set.Blocks, MinDescriptorBlocks);
     }
 
-    // Reads from disc byte at up to count bytes that lie in one piece.
-    size_t ReadWithinPiece(uint64_t at, char* buffer, size_t count) {
-        const uint64_t sector = at / BlockSize;
+    // The span that holds sector, if any.
+    std::optional<size_t> FindSpan(uint64_t sector) const {
         const auto after =
             std::upper_bound(spans_.begin(), spans_.end(), sector,
                              [](uint64_t s, const Span& span) { return s < span.First; });
         if (after == spans_.begin() || sector >= (after - 1)->First + (after - 1)->Piece->Sectors) {
-            throw DiscError(SectorError(sector, "lies in no data track"));
+            return std::nullopt;
         }
-        const size_t index = static_cast<size_t>(after - spans_.begin() - 1);
+        return static_cast<size_t>(after - spans_.begin() - 1);
+    }
+
+    // The span that holds sector; throws DiscError saying what lies there
+    // when none does.
+    size_t SpanAt(uint64_t sector) const {
+        if (const auto index = FindSpan(sector)) return *index;
+        throw DiscError(WhatLiesAt(sector).value_or(SectorError(sector, "lies in no data track")));
+    }
+
+    // What the track marks say of sector, which no data track's pieces hold:
+    // the audio track it lies in, or the gap before the next track.
+    std::optional<std::string> WhatLiesAt(uint64_t sector) const {
+        const uint64_t address = sector + origin_;
+        const TrackMark* at = nullptr;
+        const TrackMark* next = nullptr;
+        for (const TrackMark& mark : plan_.Marks) {
+            if (mark.Start <= address) {
+                if (at == nullptr || mark.Start > at->Start) at = &mark;
+            } else if (next == nullptr || mark.Start < next->Start) {
+                next = &mark;
+            }
+        }
+        const auto served = [this](int number) {
+            return std::any_of(plan_.Tracks.begin(), plan_.Tracks.end(),
+                               [&](const DataTrack& track) { return track.Number == number; });
+        };
+        if (at != nullptr && (!at->End || address < *at->End)) {
+            if (at->Audio) return "range lies in audio track " + std::to_string(at->Number);
+            // A data track that is not served, whatever the reason.
+            if (!served(at->Number)) return std::nullopt;
+        }
+        if (next != nullptr)
+            return "range lies in the gap before track " + std::to_string(next->Number);
+        return std::nullopt;
+    }
+
+    bool InBatch(size_t index, uint64_t sector) const {
+        return batchSpan_ == index && sector >= batchFirst_ && sector < batchFirst_ + batchCount_;
+    }
+
+    // Reads from disc byte at up to count bytes that lie in one piece.
+    size_t ReadWithinPiece(uint64_t at, char* buffer, size_t count) {
+        const uint64_t sector = at / BlockSize;
+        const size_t index = SpanAt(sector);
         const Span& span = spans_[index];
         const TrackPiece& piece = *span.Piece;
         const ImageFile& file = plan_.Files[piece.File];
@@ -158,9 +249,7 @@ private:
 
         const uint64_t lastSector = (at + count - 1) / BlockSize;
         const uint64_t wanted = std::min(lastSector - sector + 1, BatchSectors);
-        if (!(batchSpan_ == index && sector >= batchFirst_ && sector < batchFirst_ + batchCount_)) {
-            LoadBatch(index, sector, wanted);
-        }
+        if (!InBatch(index, sector)) LoadBatch(index, sector, wanted);
         size_t done = 0;
         uint64_t current = sector;
         while (done < count && current < batchFirst_ + batchCount_) {
@@ -197,6 +286,9 @@ private:
     TrackPlan plan_;
     std::vector<Span> spans_;  // in the order of their sectors
     uint64_t sectors_ = 0;     // the sectors the disc is served as, holes included
+    // The disc address of block 0: the first data track's start on a disc of
+    // one data session, else 0.
+    uint64_t origin_ = 0;
     // With LastSession: blocks 16 up to this one are read from the last
     // session's own descriptor blocks; 0 otherwise.
     uint64_t descriptorsEnd_ = 0;
@@ -230,41 +322,64 @@ std::unique_ptr<Disc> MakeRawTrack(TrackPlan plan) {
         return "track " + std::to_string(track.Number);
     };
     if (plan.Tracks.empty()) throw DiscError(image + ": no data track");
-    if (!plan.LastSession) plan.Tracks.resize(1);
+    // On a disc of one data session the first data track is what it always
+    // was; the later ones come on top where they can.
+    const bool discWide = plan.LastSession.has_value();
+    const int first = plan.Tracks.front().Number;
     const int last = plan.Tracks.back().Number;
     for (DataTrack& track : plan.Tracks) {
         std::erase_if(track.Pieces, [](const TrackPiece& piece) { return piece.Sectors == 0; });
+    }
+    if (!discWide && plan.Tracks.front().Pieces.empty()) {
+        throw DiscError(image + ": track " + std::to_string(first) + " holds no sectors");
     }
     std::erase_if(plan.Tracks, [](const DataTrack& track) { return track.Pieces.empty(); });
     if (plan.Tracks.empty()) {
         throw DiscError(image + ": track " + std::to_string(last) + " holds no sectors");
     }
-    for (const DataTrack& track : plan.Tracks) {
-        for (const TrackPiece& piece : track.Pieces) {
+    for (DataTrack& track : plan.Tracks) {
+        const bool strict = discWide || track.Number == first;
+        for (TrackPiece& piece : track.Pieces) {
             const ImageFile& file = plan.Files.at(piece.File);
             const uint64_t stride = piece.Layout.Stride;
             const uint64_t held =
                 piece.Offset >= file.Size() ? 0 : (file.Size() - piece.Offset) / stride;
-            if (held < piece.Sectors) {
-                throw DiscError(
-                    image + ": " + FileSubject(image, file) + " is truncated: " + trackName(track) +
-                    " needs " + std::to_string(piece.Sectors) + " sectors of " +
-                    std::to_string(stride) + " bytes from byte " + std::to_string(piece.Offset) +
-                    " but the file holds " + std::to_string(held));
+            if (held >= piece.Sectors) continue;
+            if (!strict) {
+                piece.Sectors = held;
+                continue;
             }
+            throw DiscError(
+                image + ": " + FileSubject(image, file) + " is truncated: " + trackName(track) +
+                " needs " + std::to_string(piece.Sectors) + " sectors of " +
+                std::to_string(stride) + " bytes from byte " + std::to_string(piece.Offset) +
+                " but the file holds " + std::to_string(held));
         }
+        std::erase_if(track.Pieces, [](const TrackPiece& piece) { return piece.Sectors == 0; });
     }
+    std::erase_if(plan.Tracks, [](const DataTrack& track) { return track.Pieces.empty(); });
     std::stable_sort(plan.Tracks.begin(), plan.Tracks.end(),
                      [](const DataTrack& a, const DataTrack& b) { return a.Start < b.Start; });
-    for (size_t i = 0; plan.LastSession && i + 1 < plan.Tracks.size(); ++i) {
+    if (!discWide) {
+        // Nothing before the first data track is served.
+        const auto firstTrack = std::find_if(plan.Tracks.begin(), plan.Tracks.end(),
+                                             [&](const DataTrack& t) { return t.Number == first; });
+        plan.Tracks.erase(plan.Tracks.begin(), firstTrack);
+    }
+    for (size_t i = 0; i + 1 < plan.Tracks.size();) {
         const DataTrack& track = plan.Tracks[i];
         uint64_t end = track.Start;
         for (const TrackPiece& piece : track.Pieces) end += piece.Sectors;
-        if (end > plan.Tracks[i + 1].Start) {
-            throw DiscError(image + ": " + trackName(plan.Tracks[i + 1]) + " begins at sector " +
-                            std::to_string(plan.Tracks[i + 1].Start) + ", inside " +
-                            trackName(track));
+        if (end <= plan.Tracks[i + 1].Start) {
+            ++i;
+            continue;
         }
+        if (!discWide) {
+            plan.Tracks.erase(plan.Tracks.begin() + static_cast<std::ptrdiff_t>(i + 1));
+            continue;
+        }
+        throw DiscError(image + ": " + trackName(plan.Tracks[i + 1]) + " begins at sector " +
+                        std::to_string(plan.Tracks[i + 1].Start) + ", inside " + trackName(track));
     }
     return std::make_unique<RawTrack>(std::move(plan));
 }

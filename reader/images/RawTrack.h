@@ -6,24 +6,31 @@
 // after its sync and header, or the whole 2352-byte sector, each possibly
 // followed by subchannel bytes.
 //
-// A disc whose data lies in its first session is served as its first data
-// track alone: logical block b is sector b of that track, counted over its
-// pieces in order. A disc whose last session with data is a later one (a
-// CD-Extra: audio first, the data track in the second session) is served as a
-// drive serves it: block b is the sector at disc address b, in whichever data
-// track holds it, since the ISO 9660 tree of a later session counts its
-// blocks from the start of the disc; and the volume descriptors are those of
+// Every data track is served at its disc address, as a drive serves it, so
+// that a file whose extent lies in a later track (the MPEG files of a Video
+// CD, in track 2 on) is read where its record says: block b is the sector at
+// disc address b, in whichever data track holds it. A disc whose data lies in
+// its first session counts its addresses from its first data track's start
+// (track 1's, on every disc whose data comes first). A disc whose last
+// session with data is a later one (a CD-Extra: audio first, the data track
+// in the second session) counts from the start of the disc, since the ISO
+// 9660 tree of a later session does; and the volume descriptors are those of
 // that last session, so blocks 16 to 18 (what a browser reads of the
 // descriptors, the path table that begins at block 18 of most discs
 // included) and on to the set's terminator are the blocks at the same places
 // from the start of its first data track. A block that lies in no data track
-// (audio, the gap between sessions) is an error for the read that reaches it.
+// is an error for the read that reaches it, which says what lies there by the
+// plan's track marks: "range lies in audio track 2" or "range lies in the gap
+// before track 3" (a pregap, the gap between sessions).
 //
 // Reading a raw sector takes its user data from where the header's mode byte
 // puts it (byte 16 for mode 1, byte 24 for mode 2 form 1, after the 8-byte
 // subheader). A sector that holds no user data of a data track (no sync
 // pattern, mode 0, mode 2 form 2, a mode byte of no mode) is an error for the
-// read that reaches it, never a block of wrong bytes.
+// read that reaches it, never a block of wrong bytes; a form 2 sector's is a
+// Form2Sector. The whole sectors are read by ReadRawSectors: as the image
+// keeps them, or, for 2336-byte sectors, after the sync pattern and the
+// header that their address gives them.
 
 #include <cstdint>
 #include <memory>
@@ -64,30 +71,47 @@ struct TrackPiece {
 // One data track: its pieces in order, and where it begins on the disc.
 struct DataTrack {
     int Number = 1;  // the number of the track, for messages
-    // The disc address of its first sector (its INDEX 01); used when the
-    // disc is served at its disc addresses.
+    // The disc address of its first sector (its INDEX 01).
     uint64_t Start = 0;
     std::vector<TrackPiece> Pieces;
+};
+
+// A track as the disc's table of contents lists it, data or audio: what a
+// read that falls outside the data tracks is told.
+struct TrackMark {
+    int Number = 1;
+    uint64_t Start = 0;  // the disc address of its INDEX 01
+    // Where its sectors end, where the image says: the first sector of the
+    // next track's pregap, or its session's lead-out.
+    std::optional<uint64_t> End;
+    bool Audio = false;
 };
 
 // Everything a sheet or descriptor says about the data it serves.
 struct TrackPlan {
     std::string Image;  // the image's path as given, for messages
     std::vector<ImageFile> Files;
-    // The first data track alone, or, with LastSession, every data track of
-    // the disc.
+    // Every data track of the disc that the image places; the first data
+    // track at least.
     std::vector<DataTrack> Tracks;
+    // Every track of the disc, where the image gives them, for the messages
+    // of reads outside the data tracks.
+    std::vector<TrackMark> Marks;
     // The disc address where the first data track of the last session with
-    // data begins, when that session is a later one: the disc is then served
-    // at its disc addresses.
+    // data begins, when that session is a later one: the disc's addresses
+    // then count from its start.
     std::optional<uint64_t> LastSession;
 };
 
-// The disc of the plan. Throws DiscError when a piece does not lie whole in
-// its file ("<image>: file "<name>" is truncated: track 1 needs 331 sectors of
-// 2352 bytes from byte 0 but the file holds 330"), when the track holds no
-// sectors ("<image>: track 1 holds no sectors"; with LastSession, when no
-// track holds any), or when two tracks would share a disc address.
+// The disc of the plan. Throws DiscError when a piece of the first data track
+// (with LastSession: of any) does not lie whole in its file ("<image>: file
+// "<name>" is truncated: track 1 needs 331 sectors of 2352 bytes from byte 0
+// but the file holds 330"), when the first data track holds no sectors
+// ("<image>: track 1 holds no sectors"; with LastSession, when no track holds
+// any), or, with LastSession, when two tracks would share a disc address. A
+// later data track of a disc of one data session is cut to the sectors its
+// file holds, and left out where it would share addresses with a track
+// before it: its first track is served as it always was.
 std::unique_ptr<Disc> MakeRawTrack(TrackPlan plan);
 
 // The whole sectors of stride bytes from offset to the end of file. Throws

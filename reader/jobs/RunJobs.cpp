@@ -9,6 +9,7 @@
 #include "reader/edge/CopyRange.h"
 #include "reader/edge/LineError.h"
 #include "reader/edge/TargetFile.h"
+#include "reader/jobs/CdxaCopy.h"
 #include "reader/jobs/SafeName.h"
 
 namespace kelvar {
@@ -17,15 +18,14 @@ namespace {
 constexpr int64_t BlockBytes = 2048;
 
 // A range of the disc that a line asks for, checked.
-struct Range {
-    uint64_t Start = 0;
-    uint64_t Count = 0;
-};
+using Range = DiscRange;
 
-// The line's range on a disc of size bytes. Throws LineError for a range that
-// cannot be, or, except for the dump, that runs past the end; dumpPastEnd is
-// set for a dump that does and cut to what lies on the disc.
-Range CheckedRange(const JobLine& line, uint64_t size, bool dump, bool& dumpPastEnd) {
+// The line's range on the disc. Throws LineError for a range that cannot be,
+// or, except for the dump, that runs past the end ("range past the end of the
+// disc", or what the disc says lies there: "range lies in audio track 2");
+// dumpPastEnd is set for a dump that does and cut to what lies on the disc.
+Range CheckedRange(const JobLine& line, const Disc& disc, bool dump, bool& dumpPastEnd) {
+    const uint64_t size = disc.Size();
     // An empty range reads nothing, so where it would begin does not matter:
     // some writers give empty files an extent far past the end of the disc.
     if (line.Count == 0) return {};
@@ -35,7 +35,10 @@ Range CheckedRange(const JobLine& line, uint64_t size, bool dump, bool& dumpPast
     const uint64_t count = static_cast<uint64_t>(line.Count);
     const uint64_t present = start >= size ? 0 : std::min(count, size - start);
     if (present < count) {
-        if (!dump) throw LineError("range past the end of the disc");
+        if (!dump) {
+            throw LineError(
+                disc.Outside(start + present).value_or("range past the end of the disc"));
+        }
         dumpPastEnd = true;
     }
     return {start, present};
@@ -77,18 +80,28 @@ std::unique_ptr<TargetFile> WriteTarget(Disc& disc, std::span<const JobLine> lin
     std::vector<Range> ranges;
     if (!recorded.Compressed) {
         for (const JobLine& line : lines)
-            ranges.push_back(CheckedRange(line, disc.Size(), dump, dumpPastEnd));
+            ranges.push_back(CheckedRange(line, disc, dump, dumpPastEnd));
     }
     // The dump is scratch, rewritten on every directory move and deleted at the
     // end; copies are the user's files and wait for the disk.
     auto file = std::make_unique<TargetFile>(name, !dump);
     if (recorded.Compressed) {
         CopyZisofs(disc, *recorded.Compressed, file->Fd(), pace);
+    } else if (!dump && MarkedForm2(recorded)) {
+        CopyCdxa(disc, ranges, recorded.Xa, file->Fd(), pace);
     } else {
-        uint64_t at = 0;
-        for (const Range& range : ranges) {
-            CopyRange(disc, range.Start, range.Count, file->Fd(), at, pace);
-            at += range.Count;
+        try {
+            uint64_t at = 0;
+            for (const Range& range : ranges) {
+                CopyRange(disc, range.Start, range.Count, file->Fd(), at, pace);
+                at += range.Count;
+            }
+        } catch (const Form2Sector&) {
+            // Form 2 sectors that the record does not mark (or no record):
+            // the file is one of them all the same, and copied as such.
+            if (dump || !WholeSectors(ranges)) throw;
+            file = std::make_unique<TargetFile>(name, true);
+            CopyCdxa(disc, ranges, recorded.Xa, file->Fd(), pace);
         }
     }
     if (recorded.Modified) file->SetModificationTime(*recorded.Modified);

@@ -40,7 +40,9 @@ std::string TargetName(const std::string& target, const RecordedFile& recorded);
 //
 // What the target's directory record says comes on top: the copy is
 // decompressed from its zisofs form and given the recording time as its
-// modification time.
+// modification time. A file of mode 2 form 2 sectors (its XA attributes say
+// so, or its sectors do) is copied as the RIFF CDXA file of its whole
+// sectors (CdxaCopy.h).
 FileIdentity RunTarget(Disc& disc, std::span<const JobLine> lines, const std::string& name,
                        const RecordedFile& recorded, const ReplaceCheck& check,
                        Pace& pace = FreePace());

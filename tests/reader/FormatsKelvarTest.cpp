@@ -29,7 +29,7 @@ Outcome RunKelvar(const fs::path& work, const fs::path& disc, const std::string&
 
 // The dump of the volume descriptors, two files of the sample tree, a range
 // that begins and ends inside blocks, the whole disc, and a range past its
-// end (an error for that line alone, which writes no file).
+// data (an error for that line alone, which writes no file).
 std::string SampleJob() {
     const auto big = fx::FindEntry(Sample().Iso, "BIG.DAT");
     const auto readme = fx::FindEntry(Sample().Iso, "README.TXT");
@@ -67,7 +67,11 @@ TEST_P(KelvarOnForm, CopiesWhatItCopiesFromTheIso) {
     EXPECT_EQ(fromIso.Status, 1);
     EXPECT_EQ(fromIso.Err, "kelvar: PAST.DAT: range past the end of the disc\n");
     EXPECT_EQ(fromForm.Status, fromIso.Status);
-    EXPECT_EQ(fromForm.Err, fromIso.Err);
+    // Past the data track lies the pregap of the audio track that follows
+    // it, in every form but the bare sectors.
+    EXPECT_EQ(fromForm.Err, form == "bin"
+                                ? fromIso.Err
+                                : "kelvar: PAST.DAT: range lies in the gap before track 2\n");
     ASSERT_EQ(fromIso.Files.size(), 5u);
     for (const auto& [name, bytes] : fromIso.Files) {
         SCOPED_TRACE(name);
@@ -101,15 +105,24 @@ TEST(KelvarOnBadImages, NamesTheImageOrTheSector) {
     bin.replace(20 * fx::RawSectorSize, fx::RawSectorSize,
                 fx::Form2Sector(20, std::string(2324, 'v')));
     fx::WriteFile(dir / "image" / "single.bin", bin);
-    const Outcome form2 = RunKelvar(dir / "form2", single,
-                                    JobLineText(0, 20 * 2048, "BEFORE.DAT") +
-                                        JobLineText(19 * 2048, 4096, "ACROSS.DAT") +
-                                        JobLineText(21 * 2048, 2048, "AFTER.DAT"));
+    const Outcome form2 = RunKelvar(
+        dir / "form2", single,
+        JobLineText(0, 20 * 2048, "BEFORE.DAT") + JobLineText(19 * 2048 + 100, 4096, "ODD.DAT") +
+            JobLineText(19 * 2048, 4096, "ACROSS.DAT") + JobLineText(21 * 2048, 2048, "AFTER.DAT"));
     EXPECT_EQ(form2.Status, 1);
-    EXPECT_EQ(form2.Err, "kelvar: ACROSS.DAT: sector 20 is mode 2 form 2\n");
-    EXPECT_EQ(form2.Files.size(), 2u);
+    // A range that is no file's extent cannot be copied as whole sectors.
+    EXPECT_EQ(form2.Err, "kelvar: ODD.DAT: sector 20 is mode 2 form 2\n");
+    EXPECT_EQ(form2.Files.size(), 3u);
     EXPECT_EQ(form2.Files.at("BEFORE.DAT"), iso.substr(0, 20 * 2048));
     EXPECT_EQ(form2.Files.at("AFTER.DAT"), iso.substr(21 * 2048, 2048));
+    // A file's extent that holds a form 2 sector, which no record marks, is
+    // the CDXA file of its sectors: the form 1 sector in its place, the
+    // attributes of an interleaved file (form 2, interleaved) and the file
+    // number of the form 2 sector's subheader.
+    EXPECT_EQ(form2.Files.at("ACROSS.DAT"),
+              std::string("RIFF\x84\x12\0\0CDXAfmt \x10\0\0\0\0\0\0\0\x30\0XA\0", 29) +
+                  std::string(7, '\0') + "data" + std::string("\x60\x12\0\0", 4) +
+                  bin.substr(19 * fx::RawSectorSize, 2 * fx::RawSectorSize));
 }
 
 // Whatever bytes an image, its sheet or its path holds, kelvar's line on

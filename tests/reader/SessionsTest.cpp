@@ -3,8 +3,8 @@
 // that keeps sessions, the reader serves the disc as a drive does: each block
 // at its disc address, the volume descriptors of the data session at blocks
 // 16 to 18, and an error for a block of audio or of the gap between the
-// sessions. The same tree written as a plain image gives the same dumps and
-// copies through the real kelvar.
+// sessions that says which it is. The same tree written as a plain image
+// gives the same dumps and copies through the real kelvar.
 
 #include <gtest/gtest.h>
 
@@ -139,11 +139,14 @@ TEST_P(LaterSession, IsServedAtItsDiscAddresses) {
         ASSERT_EQ(opened->Read(32808, dump.data(), dump.size()), dump.size());
         EXPECT_EQ(dump, disc->substr(32808, 4096));
 
-        EXPECT_EQ(ReadError(*opened, 0, 100), "sector 0 lies in no data track");
-        EXPECT_EQ(ReadError(*opened, 15 * Block, 2 * Block), "sector 15 lies in no data track");
-        EXPECT_EQ(ReadError(*opened, 19 * Block, 1), "sector 19 lies in no data track");
-        EXPECT_EQ(ReadError(*opened, start - 1, 2),
-                  "sector " + std::to_string(CdExtraStart - 1) + " lies in no data track");
+        EXPECT_EQ(ReadError(*opened, 0, 100), "range lies in audio track 1");
+        EXPECT_EQ(ReadError(*opened, 15 * Block, 2 * Block), "range lies in audio track 1");
+        EXPECT_EQ(ReadError(*opened, 19 * Block, 1), "range lies in audio track 1");
+        // The audio ends at sector 300; the lead-out, the lead-in and the
+        // data track's pregap follow.
+        EXPECT_EQ(ReadError(*opened, uint64_t{fx::AudioSectors} * Block, 1),
+                  "range lies in the gap before track 2");
+        EXPECT_EQ(ReadError(*opened, start - 1, 2), "range lies in the gap before track 2");
         EXPECT_FALSE(opened->Plain().has_value());
     }
 }
