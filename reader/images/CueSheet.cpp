@@ -480,6 +480,13 @@ struct Placed {
     std::optional<uint64_t> End;
 };
 
+// GCC 12 takes leadOut's value, read only while it holds one, for one that may
+// be unset: its known false warning on std::optional (GCC bug 80635), silenced
+// for this function alone.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 // Every track placed on the disc, counted as a drive would report it: the
 // files one after the other, PREGAP and POSTGAP sectors between them, and the
 // gap between sessions. With strict, a file whose sectors cannot be counted
@@ -558,6 +565,9 @@ std::vector<Placed> PlaceTracks(const std::string& path, const Sheet& sheet, boo
     }
     return placed;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 }  // namespace
 
 std::unique_ptr<Disc> OpenCueSheet(const std::string& path) {

@@ -157,7 +157,7 @@ TEST(LongNamesTest, RecordsTheListingHidesAreNotCountedAsLeftOut) {
     root.Add(RockRidgeSelf(20, 0, SpEntry(0)))
         .Add(RockRidgeParent(20, 0, {}))
         .Add(NamedDirectory("RR_MOVED", 19, 2048, NmEntry("rr_moved")));
-    for (int i = 0; i < 4094; ++i) root.Add(Record("F" + std::to_string(i) + ";1", 19, 1));
+    for (int i = 0; i < 4094; ++i) root.Add(Record('F' + std::to_string(i) + ";1", 19, 1));
     ImageBuilder image;
     image.VolumeIdentifier("MANY").Root(20, root.Blocks() * 2048).Directory(20, root);
     LongNamesRig large(image.Build());

@@ -566,7 +566,10 @@ TEST_F(Kelvar, ReadsABlockDevice) {
     while (!device.empty() && device.back() == '\n') device.pop_back();
     struct Detach {
         std::string device;
-        ~Detach() { std::system(("losetup -d '" + device + "'").c_str()); }
+        ~Detach() {
+            [[maybe_unused]] const int status =
+                std::system(("losetup -d '" + device + "'").c_str());
+        }
     } detach{device};
 
     WriteJob(JobLineText(4096, 500000, "PART.BIN;1") + JobLineText((1 << 20), 4096, "orblis$.dat"));

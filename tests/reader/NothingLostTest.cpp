@@ -81,7 +81,8 @@ TEST_F(NothingLost, AnImageSeenThroughASecondViewOfItsDirectoryIsKept) {
     ASSERT_EQ(std::system(("bindfs " + images.string() + " " + view.string()).c_str()), 0);
     const Outcome outcome =
         Run(images / "game.iso", JobLineText(30 * 2048, 20, "game.iso;1"), view);
-    std::system(("fusermount -u " + view.string() + " || umount " + view.string()).c_str());
+    [[maybe_unused]] const int unmounted =
+        std::system(("fusermount -u " + view.string() + " || umount " + view.string()).c_str());
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err, "kelvar: game.iso;1: would replace the disc image\n");
     EXPECT_EQ(fx::ReadFile(images / "game.iso"), before);

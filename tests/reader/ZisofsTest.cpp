@@ -71,7 +71,9 @@ std::string Inflate(const std::string& data, ZisofsEntry entry, uint64_t storedS
         struct stat status;
         fstat(fd, &status);
         result.resize(size_t(status.st_size));
-        pread(fd, result.data(), result.size(), 0);
+        if (pread(fd, result.data(), result.size(), 0) != ssize_t(result.size())) {
+            result = "error: the copy cannot be read back";
+        }
     } catch (const LineError& error) {
         result = std::string("error: ") + error.what();
     }
