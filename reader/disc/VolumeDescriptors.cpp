@@ -70,7 +70,25 @@ std::optional<std::string> WhyNoIsoVolume(Disc& disc) {
             return bytes;
         },
         FirstDescriptorBlock);
-    if (set.Primary) return std::nullopt;
+    if (set.Primary) {
+        // A root that lies past the end: an image cut short, which would
+        // show no listing and blame the directory's work file.
+        std::string descriptor(BlockSize, '\0');
+        try {
+            descriptor.resize(
+                disc.Read(*set.PrimaryBlock * BlockSize, descriptor.data(), descriptor.size()));
+        } catch (const DiscError&) {
+            descriptor.clear();
+        }
+        if (descriptor.size() >= format::DescriptorRoot + format::MinRecordBytes) {
+            const uint64_t root =
+                format::Le32At(descriptor, format::DescriptorRoot + format::RecordExtent);
+            if (root > 0 && root * BlockSize >= disc.Size()) {
+                return "the image is cut short: its root directory lies past its end";
+            }
+        }
+        return std::nullopt;
+    }
     if (set.Udf) return "no ISO 9660 volume descriptor: a UDF-only disc";
     if (set.Blocks > 0) return "no ISO 9660 primary volume descriptor";
     if (readError) return readError;

@@ -206,6 +206,13 @@ int RunJobFile(const JobSettings& settings) {
             progress.StartTarget(name, BytesOf(target.Lines));
             try {
                 run.Write(target);
+            } catch (const ImageCutShort& error) {
+                run.Drain();
+                // The image by its file name: the row the browser shows it on
+                // has no room for a whole path.
+                const size_t slash = settings.Disc.rfind('/');
+                fail(settings.Disc.substr(slash == std::string::npos ? 0 : slash + 1) + ": " +
+                     error.what());
             } catch (const std::exception& error) {
                 run.Drain();
                 fail(MessageName(name) + ": " + error.what());

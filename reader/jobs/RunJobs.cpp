@@ -123,7 +123,10 @@ FileIdentity RunTarget(Disc& disc, std::span<const JobLine> lines, const std::st
     bool dumpPastEnd = false;
     const FileIdentity made =
         WriteTarget(disc, lines, name, recorded, pace, dumpPastEnd)->Commit(check);
-    if (dumpPastEnd) throw LineError("range past the end of the disc");
+    if (dumpPastEnd) {
+        throw ImageCutShort("the image is cut short: it ends at byte " +
+                            std::to_string(disc.Size()));
+    }
     return made;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "reader/disc/RecordIndex.h"
+#include "reader/edge/LineError.h"
 #include "reader/edge/Pace.h"
 #include "reader/edge/TargetFile.h"
 #include "reader/images/Disc.h"
@@ -19,6 +20,12 @@ namespace kelvar {
 // previous a whole number of blocks (one at least) and next starting where
 // previous ended, rounded up to a whole block.
 bool Continues(const JobLine& previous, const JobLine& next);
+
+// The dump's range runs past the end of the disc: not the work file's fault but
+// the image's, which the message names.
+struct ImageCutShort : LineError {
+    using LineError::LineError;
+};
 
 // The name a target is written under in the current directory: the dump file
 // under its own name; a copy under the long name its record gives

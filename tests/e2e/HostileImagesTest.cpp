@@ -58,6 +58,18 @@ void MoveToRow(ScreenSession& session, int row) {
     for (int i = 1; i < row; ++i) session.SendKey(Key::Down);
 }
 
+// A directory's read that runs past the end of the image names the image;
+// @END@ stands for its size.
+constexpr const char* PastEnd = "kelvar: disc.iso: the image is cut short: it ends at byte @END@";
+
+// text with @END@ as the size of image.
+std::string WithEnd(std::string text, const fs::path& image) {
+    if (const size_t at = text.find("@END@"); at != std::string::npos) {
+        text.replace(at, 5, std::to_string(fs::file_size(image)));
+    }
+    return text;
+}
+
 class HostileImagesTest : public OrblisRun, public ::testing::WithParamInterface<HostileCase> {};
 
 TEST_P(HostileImagesTest, BrowseCopyListAndQuit) {
@@ -79,14 +91,14 @@ TEST_P(HostileImagesTest, BrowseCopyListAndQuit) {
     }
 
     ASSERT_TRUE(WaitForBrowsingScreen(*session)) << session->Dump();
-    EXPECT_EQ(MessageShown(*session), c.StartFailure) << session->Dump();
+    EXPECT_EQ(MessageShown(*session), WithEnd(c.StartFailure, image)) << session->Dump();
 
     for (const Visit& visit : c.Visits) {
         SCOPED_TRACE("the directory on row " + std::to_string(visit.Row));
         MoveToRow(*session, visit.Row);
         session->SendKeys(keys::Enter);
         ASSERT_TRUE(WaitForPathChange(*session, ":\\")) << session->Dump();
-        EXPECT_EQ(MessageShown(*session), visit.Failure) << session->Dump();
+        EXPECT_EQ(MessageShown(*session), WithEnd(visit.Failure, image)) << session->Dump();
         if (visit.Inside) visit.Inside(*session);
         session->SendKeys(visit.BackToRoot ? "\\" : keys::Backspace);
         ASSERT_TRUE(WaitForPath(*session, ":\\")) << session->Dump();
@@ -103,7 +115,7 @@ TEST_P(HostileImagesTest, BrowseCopyListAndQuit) {
     } else {
         ASSERT_TRUE(session->WaitStable());
     }
-    EXPECT_EQ(MessageShown(*session), c.CopyFailure) << session->Dump();
+    EXPECT_EQ(MessageShown(*session), WithEnd(c.CopyFailure, image)) << session->Dump();
     for (int i = 1; i <= c.ListUses; ++i) {
         session->SendKeys("O");
         if (c.RootRows >= 2) {
@@ -206,8 +218,6 @@ void CopyTheDeepFile(ScreenSession& session) {
     ASSERT_TRUE(WaitForCommandDone(session, 3)) << session.Dump();
     EXPECT_EQ(MessageShown(session), "") << session.Dump();
 }
-
-constexpr const char* PastEnd = "kelvar: orblis$.dat: range past the end of the disc";
 
 std::vector<HostileCase> Cases() {
     using namespace hostile;

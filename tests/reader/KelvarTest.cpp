@@ -366,8 +366,10 @@ TEST_F(Kelvar, WritesThePartOfADumpThatLiesOnTheDisc) {
         WriteJob(JobLineText(c.start, c.count, "orblis$.dat"));
         const Outcome outcome = RunJob(disc);
         EXPECT_EQ(outcome.status, c.status) << c.start << " " << c.count;
-        EXPECT_EQ(outcome.err,
-                  c.status == 0 ? "" : "kelvar: orblis$.dat: range past the end of the disc\n");
+        EXPECT_EQ(outcome.err, c.status == 0 ? ""
+                                             : "kelvar: " + disc.filename().string() +
+                                                   ": the image is cut short: it ends at byte " +
+                                                   std::to_string(fs::file_size(disc)) + "\n");
         EXPECT_TRUE(SameBytes(ReadAll(work_ / "orblis$.dat"), c.dump)) << c.start << " " << c.count;
         EXPECT_EQ(Names(work_), (std::set<std::string>{"orblis$.tmp", "orblis$.dat"}));
     }
@@ -575,7 +577,9 @@ TEST_F(Kelvar, ReadsABlockDevice) {
     WriteJob(JobLineText(4096, 500000, "PART.BIN;1") + JobLineText((1 << 20), 4096, "orblis$.dat"));
     const Outcome outcome = RunJob(device);
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, "kelvar: orblis$.dat: range past the end of the disc\n");
+    EXPECT_EQ(outcome.err, "kelvar: " + fs::path(device).filename().string() +
+                               ": the image is cut short: it ends at byte " +
+                               std::to_string(bytes.size()) + "\n");
     EXPECT_TRUE(SameBytes(ReadAll(work_ / "PART.BIN"), bytes.substr(4096, 500000)));
     EXPECT_TRUE(SameBytes(ReadAll(work_ / "orblis$.dat"), bytes.substr(1 << 20)));
 
@@ -590,6 +594,9 @@ TEST_F(Kelvar, ChecksTheDisc) {
     const fs::path image = MakeImage({{"A.TXT", "a"}});
     const std::string iso = ReadAll(image);
     const std::string system(16 * 2048, '\0');
+    // The root directory's first block, as the primary descriptor gives it.
+    size_t root = 0;
+    for (int i = 3; i >= 0; --i) root = root << 8 | uint8_t(iso[16 * 2048 + 158 + size_t(i)]);
     const struct {
         std::string name;
         std::string bytes;  // the disc's; none for no file
@@ -621,6 +628,9 @@ TEST_F(Kelvar, ChecksTheDisc) {
         // Cut short inside the primary volume descriptor, which is still found.
         {"cut.iso", iso.substr(0, 16 * 2048 + 45), 0, ""},
         {"short.iso", iso.substr(0, 16 * 2048 + 3), 2, "not a disc image"},
+        // Cut short before its root directory, as head -c 40000 cuts one.
+        {"rootless.iso", iso.substr(0, root * 2048), 2,
+         "the image is cut short: its root directory lies past its end"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
