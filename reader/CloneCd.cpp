@@ -185,7 +185,7 @@ using Tracks = std::map<int64_t, Descriptor::Entry>;
 // The data track at data as the .img holds it.
 DataTrack TrackAt(const std::string& path, const Descriptor& descriptor, const Tracks& tracks,
                   const std::map<int64_t, int64_t>& leadOuts, Tracks::const_iterator data,
-                  const ImageFile& image) {
+                  const ImageSource& image) {
     const Descriptor::Entry& track = data->second;
     if (track.Start < 0) {
         throw DiscError(path + ": track " + std::to_string(track.Point) +
@@ -239,10 +239,10 @@ std::unique_ptr<Disc> OpenCloneCd(const std::string& path) {
     if (!found) throw DiscError(path + ": image file " + Quoted(imageName) + " not found");
     TrackPlan plan;
     plan.Image = path;
-    plan.Files.emplace_back(*found, imageName, path);
+    plan.Files.push_back(std::make_unique<ImageFile>(*found, imageName, path));
     if (lastSession == firstSession) data.resize(1);
     for (const auto& it : data) {
-        plan.Tracks.push_back(TrackAt(path, descriptor, tracks, leadOuts, it, plan.Files.front()));
+        plan.Tracks.push_back(TrackAt(path, descriptor, tracks, leadOuts, it, *plan.Files.front()));
         if (lastSession != firstSession && !plan.LastSession && it->second.Session == lastSession) {
             plan.LastSession = plan.Tracks.back().Start;
         }

@@ -90,7 +90,7 @@ public:
 
         TrackPlan plan;
         plan.Image = path_;
-        plan.Files.emplace_back(path_, path_);
+        plan.Files.push_back(std::make_unique<ImageFile>(path_, path_));
         const size_t lastSession = found_.back().Session;
         if (lastSession == 0) found_.resize(1);
         for (const Found& track : found_) {
