@@ -19,7 +19,6 @@ std::unique_ptr<Disc> OpenChd(const std::string& path) {
 std::unique_ptr<Disc> OpenChd(std::unique_ptr<ImageSource> file, const std::string& image) {
     const ChdHeader header = ReadChdHeader(*file, image);
     const std::vector<ChdTrack> tracks = ReadChdTracks(*file, header, image);
-    std::vector<HunkEntry> map = ReadChdMap(*file, header, image);
 
     TrackPlan plan;
     plan.Image = image;
@@ -33,9 +32,7 @@ std::unique_ptr<Disc> OpenChd(std::unique_ptr<ImageSource> file, const std::stri
         plan.Tracks.push_back({track.Number, track.DiscStart, {piece}});
     }
     if (plan.Tracks.empty()) throw DiscError(image + ": no data track");
-    // A first data track after other tracks: its tree counts its blocks from
-    // the start of the disc.
-    if (plan.Tracks.front().Start > 0) plan.LastSession = plan.Tracks.front().Start;
+    std::vector<HunkEntry> map = ReadChdMap(*file, header, image);
     plan.Files.push_back(std::make_unique<ChdSource>(std::move(file), header, std::move(map)));
     return MakeRawTrack(std::move(plan));
 }

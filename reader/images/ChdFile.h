@@ -3,10 +3,10 @@
 // A CHD of a CD-ROM (MAME's "compressed hunks of data", version 5) as a
 // disc: the header, the hunk map and the track metadata are read when it is
 // opened, and the frames of its data tracks are served as any raw image's
-// (RawTrack.h), the hunks decoded as reads reach them (ChdSource.h). The
-// disc is the first data track alone; one that the metadata place after
-// other tracks is served at its disc address, with every data track at
-// its own, as the sheet of chdman extractcd places them.
+// (RawTrack.h), the hunks decoded as reads reach them (ChdSource.h). A CHD
+// keeps no sessions, so the disc is its first data track alone, found past
+// the tracks, pregaps and padding before it, as the reader serves the sheet
+// that chdman extractcd writes for it.
 
 #include <memory>
 #include <string>

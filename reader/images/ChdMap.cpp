@@ -157,8 +157,8 @@ uint16_t AddToCrc(uint16_t crc, uint8_t kind, uint32_t length, uint64_t offset, 
 std::vector<HunkEntry> ReadCompressedMap(const ImageSource& file, const ChdHeader& header,
                                          const std::string& image) {
     const std::string head = file.ReadAt(header.MapOffset, MapHeadBytes);
+    if (head.size() < MapHeadBytes) throw MapDamage{"it lies past the end of the file"};
     const ByteFields fields(head, image, "the CHD's hunk map");
-    fields.Slice(0, MapHeadBytes);
     const uint32_t mapBytes = fields.Be32(0);
     const uint64_t firstOffset = fields.Be64(4) >> 16;
     const uint16_t mapCrc = fields.Be16(10);

@@ -64,8 +64,8 @@ public:
             if (!seen.insert(at).second) Fail("its metadata go round in a loop");
             if (seen.size() > MaxEntries) Fail("it has more than 4096 metadata entries");
             const std::string head = file_.ReadAt(at, EntryHeadBytes);
+            if (head.size() < EntryHeadBytes) Fail("an entry lies past the end of the file");
             const ByteFields fields(head, image_, "a metadata entry of the CHD");
-            fields.Slice(0, EntryHeadBytes);
             const uint32_t tag = fields.Be32(0);
             const uint32_t length = fields.Be32(4) & 0xFFFFFF;
             const uint64_t next = fields.Be64(8);

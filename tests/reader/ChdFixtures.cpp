@@ -50,8 +50,8 @@ void Chdman(const std::vector<std::string>& argv) {
 
 void MakeChd(const fs::path& input, const fs::path& chd, const std::string& codec,
              uint32_t hunkBytes) {
-    std::vector<std::string> argv{"chdman", "createcd", "-f", "-i", input.string(),
-                                  "-o",     chd.string()};
+    std::vector<std::string> argv{"chdman",       "createcd", "-f",        "-i",
+                                  input.string(), "-o",       chd.string()};
     if (!codec.empty()) argv.insert(argv.end(), {"-c", codec});
     if (hunkBytes != 0) argv.insert(argv.end(), {"-hs", std::to_string(hunkBytes)});
     Chdman(argv);
@@ -59,8 +59,8 @@ void MakeChd(const fs::path& input, const fs::path& chd, const std::string& code
 
 fs::path ExtractChd(const fs::path& chd, const fs::path& cue) {
     const fs::path bin = fs::path(cue).replace_extension(".bin");
-    Chdman({"chdman", "extractcd", "-f", "-i", chd.string(), "-o", cue.string(), "-ob",
-            bin.string()});
+    Chdman(
+        {"chdman", "extractcd", "-f", "-i", chd.string(), "-o", cue.string(), "-ob", bin.string()});
     return bin;
 }
 

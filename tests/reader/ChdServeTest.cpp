@@ -80,16 +80,17 @@ TEST_P(ChdImages, ServeTheIsoAndTheFramesOfExtractcd) {
     for (const ChdTrack& track : opened.Tracks) {
         SCOPED_TRACE("track " + std::to_string(track.Number) + " " + track.Type);
         std::string frames(track.Frames * CdFrameBytes, '\0');
-        ASSERT_EQ(opened.Frames->ReadAt(track.FirstFrame * CdFrameBytes, frames.data(),
-                                        frames.size()),
-                  frames.size());
+        ASSERT_EQ(
+            opened.Frames->ReadAt(track.FirstFrame * CdFrameBytes, frames.data(), frames.size()),
+            frames.size());
         const uint32_t bytes = SectorBytes(track.Type);
         std::string sectors;
         for (uint64_t frame = 0; frame < track.Frames; ++frame) {
             sectors.append(frames, frame * CdFrameBytes, bytes);
         }
         if (track.Type == "AUDIO") {
-            for (size_t i = 0; i + 1 < sectors.size(); i += 2) std::swap(sectors[i], sectors[i + 1]);
+            for (size_t i = 0; i + 1 < sectors.size(); i += 2)
+                std::swap(sectors[i], sectors[i + 1]);
         }
         ASSERT_LE(at + sectors.size(), extracted.size());
         EXPECT_TRUE(SameBytes(sectors, extracted.substr(at, sectors.size())));
