@@ -129,18 +129,35 @@ std::string CodecName(uint32_t tag) {
 }
 
 uint16_t Crc16(const unsigned char* data, size_t size, uint16_t crc) {
-    static const auto table = [] {
-        std::array<uint16_t, 256> entries{};
+    // Eight bytes a step: table k gives what a byte adds to the CRC with k
+    // more bytes after it.
+    static constexpr auto tables = [] {
+        std::array<std::array<uint16_t, 256>, 8> made{};
         for (unsigned byte = 0; byte < 256; ++byte) {
-            unsigned crc = byte << 8;
-            for (int bit = 0; bit < 8; ++bit)
-                crc = (crc & 0x8000) != 0 ? crc << 1 ^ 0x1021 : crc << 1;
-            entries[byte] = static_cast<uint16_t>(crc);
+            unsigned value = byte << 8;
+            for (int bit = 0; bit < 8; ++bit) {
+                value = (value & 0x8000) != 0 ? value << 1 ^ 0x1021 : value << 1;
+            }
+            made[0][byte] = static_cast<uint16_t>(value);
         }
-        return entries;
+        for (size_t k = 1; k < made.size(); ++k) {
+            for (unsigned byte = 0; byte < 256; ++byte) {
+                const uint16_t before = made[k - 1][byte];
+                made[k][byte] = static_cast<uint16_t>(before << 8 ^ made[0][before >> 8]);
+            }
+        }
+        return made;
     }();
-    for (size_t i = 0; i < size; ++i) {
-        crc = static_cast<uint16_t>(crc << 8 ^ table[(crc >> 8 ^ data[i]) & 0xFF]);
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        const unsigned char* at = data + i;
+        crc = static_cast<uint16_t>(tables[7][(crc >> 8 ^ at[0]) & 0xFF] ^
+                                    tables[6][(crc ^ at[1]) & 0xFF] ^ tables[5][at[2]] ^
+                                    tables[4][at[3]] ^ tables[3][at[4]] ^ tables[2][at[5]] ^
+                                    tables[1][at[6]] ^ tables[0][at[7]]);
+    }
+    for (; i < size; ++i) {
+        crc = static_cast<uint16_t>(crc << 8 ^ tables[0][(crc >> 8 ^ data[i]) & 0xFF]);
     }
     return crc;
 }

@@ -30,7 +30,8 @@ enum class SlotState { Empty, Reserved, Queued, Decoding, Ready, Failed };
 struct Slot {
     uint32_t Hunk = 0;
     SlotState State = SlotState::Empty;
-    uint64_t Used = 0;  // when a read last wanted it
+    uint64_t Used = 0;   // when a read last wanted it
+    bool Ahead = false;  // decoded ahead of the reads, and not yet read
     std::exception_ptr Error;
     std::unique_ptr<unsigned char[]> Data;
 };
@@ -127,8 +128,9 @@ struct ChdSource::Cache {
     // The slot that holds or will hold the hunk, queued for the workers when
     // queue is set, else left for the reading thread; nothing when every
     // slot holds hunks still wanted (those a read asked for from clock pinned
-    // on) or under way. A slot that has held a hunk is taken before one that
-    // has yet to be given its memory.
+    // on) or under way. Taken first: a slot that has held a hunk and is
+    // free, then the one of the hunk read longest ago, then a slot yet to be
+    // given its memory, and only then a hunk decoded ahead and not yet read.
     Slot* Take(uint32_t hunk, uint64_t pinned, bool queue) {
         if (const auto found = Where.find(hunk); found != Where.end()) {
             Slot& slot = Slots[found->second];
@@ -136,23 +138,27 @@ struct ChdSource::Cache {
             Where.erase(found);
             slot.State = SlotState::Empty;
         }
-        Slot* victim = nullptr;
         const auto rank = [&](const Slot& slot) {
-            if (slot.State == SlotState::Empty) return slot.Data ? 3 : 1;
+            if (slot.State == SlotState::Empty) return slot.Data ? 4 : 2;
             const bool done = slot.State == SlotState::Ready || slot.State == SlotState::Failed;
-            return done && slot.Used < pinned ? 2 : 0;
+            if (!done || slot.Used >= pinned) return 0;
+            return slot.Ahead ? 1 : 3;
         };
+        Slot* victim = nullptr;
+        int best = 0;
         for (Slot& slot : Slots) {
             const int mine = rank(slot);
-            if (mine == 0) continue;
-            const int best = victim == nullptr ? 0 : rank(*victim);
-            if (mine > best || (mine == 2 && best == 2 && slot.Used < victim->Used)) victim = &slot;
+            if (mine > best || (mine == best && mine != 0 && slot.Used < victim->Used)) {
+                victim = &slot;
+                best = mine;
+            }
         }
         if (victim == nullptr) return nullptr;
         if (victim->State != SlotState::Empty) Where.erase(victim->Hunk);
         if (!victim->Data) victim->Data.reset(new unsigned char[Header.HunkBytes]);
         victim->Hunk = hunk;
         victim->Error = nullptr;
+        victim->Ahead = false;
         victim->State = queue ? SlotState::Queued : SlotState::Reserved;
         Where[hunk] = static_cast<size_t>(victim - Slots.data());
         if (queue) Queue.push_back(victim);
@@ -239,7 +245,10 @@ struct ChdSource::Cache {
             } catch (const HunkDamage& why) {
                 damage = why;
             }
-            if (slot != nullptr) slot->Used = pinned;
+            if (slot != nullptr) {
+                slot->Used = pinned;
+                slot->Ahead = false;
+            }
             run.push_back(slot);
             sources.push_back(source);
             damages.push_back(std::move(damage));
@@ -287,7 +296,7 @@ struct ChdSource::Cache {
     // decoded or under way, while slots are free.
     void Prefetch(uint32_t first, uint32_t count, uint64_t pinned) {
         const uint32_t end = static_cast<uint32_t>(
-            std::min<uint64_t>(uint64_t{first} + std::min(2 * count, MaxRun), Header.HunkCount));
+            std::min<uint64_t>(uint64_t{first} + std::min(4 * count, MaxRun), Header.HunkCount));
         for (uint32_t hunk = first; hunk < end; ++hunk) {
             uint32_t source = hunk;
             try {
@@ -298,8 +307,8 @@ struct ChdSource::Cache {
             if (Where.contains(source)) continue;
             Slot* slot = Take(source, pinned, true);
             if (slot == nullptr) break;
-            // Later than the run's, so that it outlives the run's hunks.
             slot->Used = ++Clock;
+            slot->Ahead = true;
         }
         WorkToDo.notify_all();
     }
@@ -318,6 +327,7 @@ struct ChdSource::Cache {
                 slot->State = SlotState::Empty;
             }
             Queue.clear();
+            for (Slot& slot : Slots) slot.Ahead = false;
         }
         const uint64_t hunkBytes = Header.HunkBytes;
         size_t done = 0;

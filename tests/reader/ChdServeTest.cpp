@@ -7,10 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "reader/Disc.h"
+#include "reader/ImageFile.h"
 #include "reader/images/CdEcc.h"
 #include "reader/images/ChdHeader.h"
 #include "tests/fixtures/RawImages.h"
+#include "tests/fixtures/RealImages.h"
 #include "tests/fixtures/TempDir.h"
 #include "tests/reader/Bytes.h"
 #include "tests/reader/ChdFixtures.h"
@@ -159,6 +163,61 @@ TEST(ChdParity, IsLeftOutByChdmanAndPutBack) {
               sector.size());
     const std::string raw = fx::ReadFile(dir / "game (Track 1).bin");
     EXPECT_TRUE(SameBytes(sector, raw.substr(20 * RawSectorBytes, RawSectorBytes)));
+}
+
+// A file that counts the reads made of it, from any thread.
+class CountedFile final : public ImageSource {
+public:
+    explicit CountedFile(const fs::path& path) : file_(path.string(), path.string()) {}
+    uint64_t Size() const override { return file_.Size(); }
+    const std::string& Shown() const override { return file_.Shown(); }
+    size_t ReadAt(uint64_t offset, char* buffer, size_t count) const override {
+        ++Reads;
+        return file_.ReadAt(offset, buffer, count);
+    }
+    mutable std::atomic<uint64_t> Reads{0};
+
+private:
+    ImageFile file_;
+};
+
+// Reads that follow one another, as a copy makes them (runs of 256 frames),
+// have every hunk read from the file once, decoded ahead on the workers, on a
+// disc of many more hunks than the cache holds; a read elsewhere and back
+// again still gives the right bytes.
+TEST(ChdCache, DecodesEachHunkOfACopyOnce) {
+    if (!testing::HaveTool("chdman")) GTEST_SKIP() << "chdman is not installed";
+    fx::TempDir dir;
+    fx::WriteFile(dir.MakeDir("tree") / "LARGE.DAT", testing::Pattern(24 << 20, 5));
+    fx::IsoOptions options;
+    options.Tool = fx::IsoTool::Xorriso;
+    options.PathTableAtBlock18 = false;
+    fx::MakeIso(dir / "tree", dir / "large.iso", options);
+    const std::string iso = fx::ReadFile(dir / "large.iso");
+    const fs::path chd = dir / "g.chd";
+    testing::MakeChd(testing::WriteChdInput(dir.Path(), iso, ChdInput::Iso), chd, "cdzl",
+                     CdFrameBytes);
+    const testing::OpenedChd opened(chd);
+    auto counted = std::make_unique<CountedFile>(chd);
+    const CountedFile& file = *counted;
+    ChdSource frames(std::move(counted), opened.Header, opened.Map);
+    const uint64_t blocks = iso.size() / 2048;
+    std::string run(256 * CdFrameBytes, '\0');
+    std::string served;
+    for (uint64_t frame = 0; frame < blocks; frame += 256) {
+        const size_t want =
+            static_cast<size_t>(std::min<uint64_t>(256, blocks - frame)) * CdFrameBytes;
+        ASSERT_EQ(frames.ReadAt(frame * CdFrameBytes, run.data(), want), want);
+        for (size_t at = 0; at < want; at += CdFrameBytes) served.append(run, at, 2048);
+    }
+    EXPECT_TRUE(SameBytes(served, iso));
+    EXPECT_LE(file.Reads.load(), opened.Header.HunkCount);
+
+    std::string block(2048, '\0');
+    for (const uint64_t frame : {uint64_t{300}, uint64_t{17}, uint64_t{300}, blocks - 1}) {
+        ASSERT_EQ(frames.ReadAt(frame * CdFrameBytes, block.data(), 2048), 2048u);
+        EXPECT_EQ(block, iso.substr(frame * 2048, 2048)) << frame;
+    }
 }
 
 }  // namespace
