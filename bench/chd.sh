@@ -43,7 +43,8 @@ chd_disc() {  # NAME CODECS [FILE BYTES]...
             cp "$DATA/copy-small.iso" "$DATA/chd-$name.iso"
         else
             while (($#)); do
-                head -c "$(($2 * 3 / 4 + 4))" /dev/urandom | base64 -w 0 | head -c "$2" >"$tree/$1"
+                # (A multiple of 4 bytes: base64 of three quarters of them.)
+                head -c "$(($2 * 3 / 4))" /dev/urandom | base64 -w 0 >"$tree/$1"
                 shift 2
             done
             genisoimage -quiet -o "$DATA/chd-$name.iso" "$tree"
@@ -116,6 +117,8 @@ record rss_small_kb "$rss_small"
 record rss_large_kb "$rss_large"
 
 t() { hyperfine_stat "$work/times.csv" "$1" median; }
+# a / b with four decimals: the first ratio is far below 0.01.
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) print "n/a"; else printf "%.4f\n", a / b }'; }
 ms() { awk -v x="$1" 'BEGIN { printf "%.1f", x * 1000 }'; }
 for name in middle-chd middle-extract-copy small-chd small-iso small-extract large-chd large-extract; do
     record "${name//-/_}_s" "$(t "$name")"

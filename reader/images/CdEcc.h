@@ -21,7 +21,4 @@ inline constexpr size_t RawSectorBytes = 2352;
 // 2075 as they stand (the header included).
 void WriteCdEcc(unsigned char* sector);
 
-// Whether the sector's P and Q parity are those of its bytes.
-bool CdEccHolds(const unsigned char* sector);
-
 }  // namespace kelvar

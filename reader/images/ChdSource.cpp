@@ -235,6 +235,7 @@ struct ChdSource::Cache {
         std::vector<Slot*> run;
         std::vector<uint32_t> sources;
         std::vector<std::optional<HunkDamage>> damages;
+        const size_t queued = Queue.size();
         for (uint32_t hunk = first; hunk <= last; ++hunk) {
             Slot* slot = nullptr;
             uint32_t source = hunk;
@@ -253,8 +254,8 @@ struct ChdSource::Cache {
             sources.push_back(source);
             damages.push_back(std::move(damage));
         }
-        if (threaded) WorkToDo.notify_all();
         if (ahead) Prefetch(last + 1, last - first + 1, pinned);
+        Wake(Queue.size() - queued);
 
         const uint64_t hunkBytes = Header.HunkBytes;
         size_t done = 0;
@@ -310,7 +311,16 @@ struct ChdSource::Cache {
             slot->Used = ++Clock;
             slot->Ahead = true;
         }
-        WorkToDo.notify_all();
+    }
+
+    // Wakes as many workers as there are new hunks in the queue: a copy of
+    // small files asks for a hunk or two at a time.
+    void Wake(size_t added) {
+        if (added >= Workers.size()) {
+            WorkToDo.notify_all();
+        } else {
+            for (size_t i = 0; i < added; ++i) WorkToDo.notify_one();
+        }
     }
 
     size_t Read(uint64_t offset, char* buffer, size_t count) {
