@@ -19,7 +19,9 @@ namespace {
 // What the cache may hold of decoded hunks: the run of a read and as many
 // again decoded ahead of it.
 constexpr uint64_t CacheBytes = uint64_t{8} << 20;
-// A read of at least this many hunks has them decoded on the workers.
+// A read of at least this many hunks has them decoded on the workers, and so
+// do reads that follow one another once they have read as many: a few blocks
+// read one after the other (the volume descriptors) start no thread.
 constexpr uint32_t ThreadedRun = 4;
 constexpr uint32_t MaxWorkers = 16;
 
@@ -228,7 +230,8 @@ struct ChdSource::Cache {
     void ReadRun(uint32_t first, uint32_t last, uint64_t offset, char* buffer, size_t count,
                  bool ahead, std::unique_lock<std::mutex>& lock) {
         const uint64_t pinned = ++Clock;
-        const bool threaded = ahead || last - first + 1 >= ThreadedRun;
+        const bool threaded = (ahead && Onward >= uint64_t{ThreadedRun} * Header.HunkBytes) ||
+                              last - first + 1 >= ThreadedRun;
         if (threaded) StartWorkers();
         // Each hunk's slot, or why it cannot be read, which is thrown when the
         // read comes to it, after the hunks before.
@@ -254,7 +257,7 @@ struct ChdSource::Cache {
             sources.push_back(source);
             damages.push_back(std::move(damage));
         }
-        if (ahead) Prefetch(last + 1, last - first + 1, pinned);
+        if (ahead && threaded) Prefetch(last + 1, last - first + 1, pinned);
         Wake(Queue.size() - queued);
 
         const uint64_t hunkBytes = Header.HunkBytes;
@@ -330,6 +333,7 @@ struct ChdSource::Cache {
         if (count == 0) return 0;
         std::unique_lock lock(Mutex);
         const bool onward = offset == LastEnd;
+        Onward = onward ? Onward + count : 0;
         if (!onward) {
             // What was decoded ahead for reads that did not come.
             for (Slot* slot : Queue) {
@@ -368,6 +372,7 @@ struct ChdSource::Cache {
     std::deque<Slot*> Queue;
     uint64_t Clock = 0;
     uint64_t LastEnd = UINT64_MAX;
+    uint64_t Onward = 0;  // bytes read by the reads that followed one another up to this one
     bool Stop = false;
     Decoding Own;  // the reading thread's
     std::vector<std::thread> Workers;
