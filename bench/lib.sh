@@ -40,6 +40,10 @@ build_programs() {
         g++ -std=c++20 -O2 -Wall -Wextra -o "$PTYDRIVE" "$BENCH_DIR/ptydrive.cpp" \
             $(pkg-config --cflags --libs vterm) -lutil
     fi
+    if [ ! -x "$BUILD/rawbin" ] || [ "$BENCH_DIR/rawbin.cpp" -nt "$BUILD/rawbin" ]; then
+        g++ -std=c++20 -O2 -Wall -Wextra -I"$ROOT" -o "$BUILD/rawbin" "$BENCH_DIR/rawbin.cpp" \
+            "$ROOT/reader/images/CdEcc.cpp"
+    fi
     export BENCH_BUILT=1
 }
 

@@ -128,7 +128,7 @@ size_t ImageFile::ReadAt(uint64_t offset, char* buffer, size_t count) const {
     return ReadFully(fd_.Get(), offset, buffer, count, subject_);
 }
 
-std::string ImageFile::ReadAt(uint64_t offset, size_t count) const {
+std::string ImageSource::ReadAt(uint64_t offset, size_t count) const {
     std::string bytes(count, '\0');
     bytes.resize(ReadAt(offset, bytes.data(), count));
     return bytes;

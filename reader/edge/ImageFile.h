@@ -20,8 +20,27 @@ namespace kelvar {
 // DiscError "<shown>: <reason>" on an I/O error.
 size_t ReadFully(int fd, uint64_t offset, char* buffer, size_t count, const std::string& shown);
 
+// What the sectors of a track are read from: a file of the image, or the
+// data a compressed image holds, as the readers of raw sectors see it.
+class ImageSource {
+public:
+    virtual ~ImageSource() = default;
+    // Bytes it holds.
+    virtual uint64_t Size() const = 0;
+    // The name messages give it.
+    virtual const std::string& Shown() const = 0;
+    // Reads up to count bytes at offset into buffer; fewer only at its end.
+    // Throws DiscError when they cannot be read.
+    virtual size_t ReadAt(uint64_t offset, char* buffer, size_t count) const = 0;
+    // The bytes at offset, as many of count as it holds.
+    std::string ReadAt(uint64_t offset, size_t count) const;
+    // The open file whose bytes these are, for copies through the kernel;
+    // -1 when there is none.
+    virtual int Fd() const { return -1; }
+};
+
 // A regular file open for reading. Closes it when destroyed.
-class ImageFile {
+class ImageFile final : public ImageSource {
 public:
     // Opens path without waiting on it (OpenInput). Throws DiscError
     // "<shown>: <reason>" when it cannot be opened or is not a regular file.
@@ -34,15 +53,14 @@ public:
     ImageFile(const ImageFile&) = delete;
     ImageFile& operator=(const ImageFile&) = delete;
 
-    int Fd() const { return fd_.Get(); }
-    uint64_t Size() const { return size_; }
+    int Fd() const override { return fd_.Get(); }
+    uint64_t Size() const override { return size_; }
     // The name messages give the file: as a sheet names it, or the path given.
-    const std::string& Shown() const { return shown_; }
+    const std::string& Shown() const override { return shown_; }
 
     // ReadFully on this file.
-    size_t ReadAt(uint64_t offset, char* buffer, size_t count) const;
-    // The bytes at offset, as many of count as the file holds.
-    std::string ReadAt(uint64_t offset, size_t count) const;
+    size_t ReadAt(uint64_t offset, char* buffer, size_t count) const override;
+    using ImageSource::ReadAt;
 
 private:
     posix::UniqueFd fd_;

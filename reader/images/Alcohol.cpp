@@ -190,7 +190,7 @@ private:
             }
             const auto found = FindBeside(path_, name);
             if (!found) throw DiscError(path_ + ": " + subject + " not found");
-            plan.Files.emplace_back(*found, name, path_);
+            plan.Files.push_back(std::make_unique<ImageFile>(*found, name, path_));
 
             TrackPiece piece;
             piece.File = plan.Files.size() - 1;
@@ -199,12 +199,12 @@ private:
             piece.Layout = layout;
             const bool last = j + 1 == files;
             if (dvd) {
-                piece.Sectors = SectorsToEnd(path_, plan.Files.back(), piece.Offset, stride);
+                piece.Sectors = SectorsToEnd(path_, *plan.Files.back(), piece.Offset, stride);
             } else if (last) {
                 piece.Sectors = remaining;
             } else {
                 piece.Sectors = std::min(
-                    remaining, SectorsToEnd(path_, plan.Files.back(), piece.Offset, stride));
+                    remaining, SectorsToEnd(path_, *plan.Files.back(), piece.Offset, stride));
             }
             remaining -= dvd ? 0 : piece.Sectors;
             served.Pieces.push_back(piece);

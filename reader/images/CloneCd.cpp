@@ -202,7 +202,7 @@ std::optional<int64_t> TrackEnd(const Descriptor& descriptor, const Tracks& trac
 // The data track at data as the .img holds it.
 DataTrack TrackAt(const std::string& path, const Descriptor& descriptor, const Tracks& tracks,
                   const std::map<int64_t, int64_t>& leadOuts, Tracks::const_iterator data,
-                  const ImageFile& image) {
+                  const ImageSource& image) {
     const Descriptor::Entry& track = data->second;
     if (track.Start < 0) {
         throw DiscError(path + ": track " + std::to_string(track.Point) +
@@ -247,14 +247,14 @@ std::unique_ptr<Disc> OpenCloneCd(const std::string& path) {
     if (!found) throw DiscError(path + ": image file " + Quoted(imageName) + " not found");
     TrackPlan plan;
     plan.Image = path;
-    plan.Files.emplace_back(*found, imageName, path);
+    plan.Files.push_back(std::make_unique<ImageFile>(*found, imageName, path));
     const bool laterSession = lastSession != firstSession;
     for (const auto& it : data) {
         // On a disc of one data session the first data track is served as it
         // always was; a later one that cannot be read is left out.
         try {
             plan.Tracks.push_back(
-                TrackAt(path, descriptor, tracks, leadOuts, it, plan.Files.front()));
+                TrackAt(path, descriptor, tracks, leadOuts, it, *plan.Files.front()));
         } catch (const DiscError&) {
             if (laterSession || it == data.front()) throw;
             continue;

@@ -391,7 +391,8 @@ private:
             throw DiscError(path_ + ": " + subject + " is " + std::string(named.Type->Name) +
                             ", which holds no " + std::string(mode.Name) + " sectors");
         }
-        plan_.Files.emplace_back(Find(path_, named, subject), named.Name, path_);
+        plan_.Files.push_back(
+            std::make_unique<ImageFile>(Find(path_, named, subject), named.Name, path_));
         TrackPiece piece;
         piece.File = plan_.Files.size() - 1;
         piece.Offset = byte;
@@ -410,7 +411,7 @@ private:
         if (!open_) return;
         TrackPiece& piece = built_.Pieces.back();
         piece.Sectors =
-            SectorsToEnd(path_, plan_.Files[piece.File], piece.Offset, piece.Layout.Stride);
+            SectorsToEnd(path_, *plan_.Files[piece.File], piece.Offset, piece.Layout.Stride);
         open_ = false;
     }
 

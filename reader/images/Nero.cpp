@@ -96,7 +96,7 @@ public:
 
         TrackPlan plan;
         plan.Image = path_;
-        plan.Files.emplace_back(path_, path_);
+        plan.Files.push_back(std::make_unique<ImageFile>(path_, path_));
         const size_t lastSession = data.back()->Session;
         // On a disc of one data session the first data track is served as it
         // always was, and the later ones where the cue points place them.

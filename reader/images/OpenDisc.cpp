@@ -1,14 +1,16 @@
 // Which reader serves an image: by the extension of its name first (a sheet
-// or descriptor, a CHD, a form that is known but not read), then by its
-// first and last bytes (a CHD or Alcohol descriptor under another name, a
-// Nero footer, the sync pattern of raw sectors, an archive), and plain
-// 2048-byte sectors for everything else, devices included.
+// or descriptor, a form that is known but not read), then by its first and
+// last bytes (a CHD, an Alcohol descriptor under another name, a Nero
+// footer, the sync pattern of raw sectors, an archive), and plain 2048-byte
+// sectors for everything else, devices included.
 
 #include <array>
 #include <string_view>
 
+#include "reader/disc/VolumeDescriptors.h"
 #include "reader/edge/ImageFile.h"
 #include "reader/edge/OpenInput.h"
+#include "reader/images/ChdFile.h"
 #include "reader/images/Disc.h"
 #include "reader/images/ImageForms.h"
 #include "reader/images/RawTrack.h"
@@ -77,24 +79,6 @@ constexpr std::array<std::string_view, 4> RawExtensions{".bin", ".img", ".mdf", 
 // The ISO 9660 standard identifier at byte 1 of block 16.
 constexpr uint64_t VolumeDescriptorId = 16 * 2048 + 1;
 
-// path as a shell word: as it stands when it holds only safe characters,
-// else in single quotes.
-std::string ShellWord(const std::string& path) {
-    const bool safe = !path.empty() && path.find_first_not_of(
-                                           "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                           "0123456789._/+-,=:@%") == std::string::npos;
-    if (safe) return path;
-    std::string word = "'";
-    for (const char c : path) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return word + "'";
-}
-
-[[noreturn]] void RefuseChd(const std::string& path) {
-    throw DiscError(path +
-                    ": CHD images are not read directly; convert with: chdman extractcd -i " +
-                    ShellWord(path) + " -o " + ShellWord(WithExtension(path, ".cue")));
-}
-
 bool HasNeroFooter(const ImageFile& file) {
     if (file.Size() < 12) return false;
     const std::string tail = file.ReadAt(file.Size() - 12, 12);
@@ -104,17 +88,22 @@ bool HasNeroFooter(const ImageFile& file) {
 std::unique_ptr<Disc> OpenByContent(const std::string& path, const std::string& extension) {
     std::string head, identifier;
     bool nero = false;
+    bool udf = false;
     {
         const ImageFile file(path, path);
         head = file.ReadAt(0, 16);
         identifier = file.ReadAt(VolumeDescriptorId, 5);
         nero = HasNeroFooter(file);
+        // A UDF disc without ISO 9660 descriptors, which --check names.
+        udf = WalkDescriptors([&](uint64_t block) { return file.ReadAt(block * 2048, 2048); },
+                              FirstDescriptorBlock)
+                  .Udf;
     }
-    if (head.starts_with("MComprHD")) RefuseChd(path);
+    if (StartsWithChdTag(head)) return OpenChd(path);
     if (head.starts_with("MEDIA DESCRIPTOR")) return OpenAlcohol(path);
     if (nero) return OpenNero(path);
     if (StartsWithSync(head)) return OpenRawSectors(path);
-    if (identifier != "CD001") {
+    if (identifier != "CD001" && !udf) {
         for (const Packing& packing : Packings) {
             if (head.starts_with(packing.Magic)) {
                 throw DiscError(path + ": " + std::string(packing.What) +
@@ -139,7 +128,6 @@ std::unique_ptr<Disc> OpenDisc(const std::string& path) {
     for (const NamedForm& form : NamedForms) {
         if (extension == form.Extension) return form.Open(path);
     }
-    if (extension == ".chd") RefuseChd(path);
     for (const UnreadForm& form : UnreadForms) {
         if (extension == form.Extension) {
             throw DiscError(path + ": " + std::string(form.Kind) +

@@ -11,8 +11,8 @@ namespace kelvar {
 std::unique_ptr<Disc> OpenRawSectors(const std::string& path) {
     TrackPlan plan;
     plan.Image = path;
-    plan.Files.emplace_back(path, path);
-    const ImageFile& file = plan.Files.front();
+    plan.Files.push_back(std::make_unique<ImageFile>(path, path));
+    const ImageSource& file = *plan.Files.front();
     uint32_t stride = 2352;
     if (!StartsWithSync(file.ReadAt(2352, 12)) && StartsWithSync(file.ReadAt(2448, 12))) {
         stride = 2448;

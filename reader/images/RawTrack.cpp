@@ -125,7 +125,9 @@ public:
             piece.Layout.Swapped) {
             return std::nullopt;
         }
-        return PlainSpan{plan_.Files[piece.File].Fd(), piece.Offset};
+        const int fd = plan_.Files[piece.File]->Fd();
+        if (fd < 0) return std::nullopt;
+        return PlainSpan{fd, piece.Offset};
     }
 
     size_t ReadRawSectors(uint64_t first, char* buffer, size_t count) override {
@@ -237,7 +239,7 @@ private:
         const size_t index = SpanAt(sector);
         const Span& span = spans_[index];
         const TrackPiece& piece = *span.Piece;
-        const ImageFile& file = plan_.Files[piece.File];
+        const ImageSource& file = *plan_.Files[piece.File];
         const uint64_t pieceEnd = (span.First + piece.Sectors) * BlockSize;
         count = static_cast<size_t>(std::min<uint64_t>(count, pieceEnd - at));
         const uint64_t inPiece = sector - span.First;
@@ -273,8 +275,8 @@ private:
         const uint32_t stride = piece.Layout.Stride;
         batch_.resize(static_cast<size_t>(BatchSectors * stride));
         const uint64_t offset = piece.Offset + (sector - span.First) * stride;
-        const size_t got = plan_.Files[piece.File].ReadAt(offset, batch_.data(),
-                                                          static_cast<size_t>(count * stride));
+        const size_t got = plan_.Files[piece.File]->ReadAt(offset, batch_.data(),
+                                                           static_cast<size_t>(count * stride));
         if (piece.Layout.Swapped) {
             for (size_t i = 0; i + 1 < got; i += 2) std::swap(batch_[i], batch_[i + 1]);
         }
@@ -300,11 +302,11 @@ private:
 
 }  // namespace
 
-std::string FileSubject(const std::string& image, const ImageFile& file) {
+std::string FileSubject(const std::string& image, const ImageSource& file) {
     return file.Shown() == image ? "the image" : "file " + Quoted(file.Shown());
 }
 
-uint64_t SectorsToEnd(const std::string& image, const ImageFile& file, uint64_t offset,
+uint64_t SectorsToEnd(const std::string& image, const ImageSource& file, uint64_t offset,
                       uint32_t stride) {
     if (offset >= file.Size()) return 0;
     const uint64_t rest = file.Size() - offset;
@@ -340,7 +342,7 @@ std::unique_ptr<Disc> MakeRawTrack(TrackPlan plan) {
     for (DataTrack& track : plan.Tracks) {
         const bool strict = discWide || track.Number == first;
         for (TrackPiece& piece : track.Pieces) {
-            const ImageFile& file = plan.Files.at(piece.File);
+            const ImageSource& file = *plan.Files.at(piece.File);
             const uint64_t stride = piece.Layout.Stride;
             const uint64_t held =
                 piece.Offset >= file.Size() ? 0 : (file.Size() - piece.Offset) / stride;

@@ -90,7 +90,7 @@ struct TrackMark {
 // Everything a sheet or descriptor says about the data it serves.
 struct TrackPlan {
     std::string Image;  // the image's path as given, for messages
-    std::vector<ImageFile> Files;
+    std::vector<std::unique_ptr<ImageSource>> Files;
     // Every data track of the disc that the image places; the first data
     // track at least.
     std::vector<DataTrack> Tracks;
@@ -117,12 +117,12 @@ std::unique_ptr<Disc> MakeRawTrack(TrackPlan plan);
 // The whole sectors of stride bytes from offset to the end of file. Throws
 // DiscError "<image>: file "<name>" is truncated: its last sector holds 100 of
 // 2352 bytes" when a part of a sector is left over.
-uint64_t SectorsToEnd(const std::string& image, const ImageFile& file, uint64_t offset,
+uint64_t SectorsToEnd(const std::string& image, const ImageSource& file, uint64_t offset,
                       uint32_t stride);
 
 // How messages name file of image: "the image" when it is the image itself,
 // else file "<name>".
-std::string FileSubject(const std::string& image, const ImageFile& file);
+std::string FileSubject(const std::string& image, const ImageSource& file);
 
 // Whether bytes begins with the 12-byte sync pattern of a raw sector:
 // 00, ten bytes FF, 00.

@@ -191,11 +191,11 @@ const Case Cases[] = {
      [](const fs::path&) {
          return "DiscJuggler CDI images are not read; convert it to BIN/CUE or ISO first";
      }},
+    // Taken by its tag whatever its name.
     {"ChdUnderAnotherName",
      [](auto& dir) { return dir.Write("game.bin", std::string("MComprHD\0\0\0\x7C", 12)); },
-     [](const fs::path& image) {
-         return "CHD images are not read directly; convert with: chdman extractcd -i " +
-                image.string() + " -o " + (image.parent_path() / "game.cue").string();
+     [](const fs::path&) {
+         return "the CHD header is cut short: 4 bytes at byte 12 lie past its end at 12";
      }},
 
     // CloneCD.
@@ -403,27 +403,6 @@ TEST_P(Refused, WithTheImageAndTheReason) {
 
 INSTANTIATE_TEST_SUITE_P(Images, Refused, ::testing::ValuesIn(Cases),
                          [](const auto& info) { return std::string(info.param.Name); });
-
-// A real CHD, made by chdman from a cue sheet, is refused with the command
-// that turns it back into one; a name that needs quoting for the shell is
-// quoted in it.
-TEST(ChdImages, AreRefusedWithTheConversionCommand) {
-    fx::TempDir dir;
-    const auto chd = dir / "my game.chd";
-    if (testing::HaveTool("chdman")) {
-        const auto cue = fx::WriteSingleFileCue(dir.Path(), Sample().Bytes, fx::RawMode::Mode1);
-        const auto made =
-            fx::RunProgram({"chdman", "createcd", "-i", cue.string(), "-o", chd.string()});
-        ASSERT_EQ(made.Status, 0) << made.Err;
-    } else {
-        dir.Write("my game.chd", std::string("MComprHD\0\0\0\x7C\0\0\0\x05", 16));
-    }
-    const std::string folder = dir.Path().string();
-    EXPECT_EQ(OpenError(chd), chd.string() +
-                                  ": CHD images are not read directly; convert with: chdman "
-                                  "extractcd -i '" +
-                                  folder + "/my game.chd' -o '" + folder + "/my game.cue'");
-}
 
 using testing::ReadError;
 

@@ -615,6 +615,12 @@ TEST_F(Kelvar, ChecksTheDisc) {
         {"udf3.iso",
          system + Descriptor(0, "BEA01") + Descriptor(0, "NSR03") + Descriptor(0, "TEA01"), 2,
          "no ISO 9660 volume descriptor: a UDF-only disc"},
+        // Forms are told by their bytes, whatever the name says.
+        {"udf.img",
+         system + Descriptor(0, "BEA01") + Descriptor(0, "NSR02") + Descriptor(0, "TEA01"), 2,
+         "no ISO 9660 volume descriptor: a UDF-only disc"},
+        {"img.chd", iso, 0, ""},
+        {"missing.chd", {}, 2, "No such file or directory"},
         {"joliet-only.iso", system + Descriptor(2, "CD001") + Descriptor(255, "CD001"), 2,
          "no ISO 9660 primary volume descriptor"},
         // A descriptor after the terminator is not of the set.
@@ -635,7 +641,7 @@ TEST_F(Kelvar, ChecksTheDisc) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path disc = root_ / c.name;
-        if (c.name != "missing.iso") WriteAll(disc, c.bytes);
+        if (!c.name.starts_with("missing.")) WriteAll(disc, c.bytes);
         RunOptions options;
         options.disc = disc.string();
         const Outcome outcome = RunKelvar({"--check"}, options);
