@@ -83,8 +83,16 @@ std::vector<pid_t> ChildrenNamed(pid_t parent, const std::string& name) {
     while (dirent* entry = ::readdir(proc)) {
         const pid_t pid = pid_t(std::atoi(entry->d_name));
         if (pid <= 0) continue;
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // A process that ends meanwhile fails the read (ESRCH): it is no
+        // child any more.
+        const int fd =
+            ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        char buffer[1024];
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        ::close(fd);
+        if (got <= 0) continue;
+        const std::string text(buffer, size_t(got));
         // pid (comm) state ppid ...: comm may hold blanks and parentheses.
         const auto open = text.find('(');
         const auto close = text.rfind(')');
