@@ -89,6 +89,9 @@ void WriteCdEcc(unsigned char* sector) {
     // the last row's word loads to read past it.
     unsigned char region[Rows * PVectors + 8];
     std::memcpy(region, sector + HeaderAt, Rows * PVectors);
+    // A mode 2 form 1 sector's parity leaves its header out: it is taken as
+    // zeros, so that the sector keeps its parity wherever it is written.
+    if (sector[HeaderAt + 3] == 2) std::memset(region, 0, 4);
     std::memset(region + Rows * PVectors, 0, 8);
 
     Sums<PLanes> p;

@@ -18,7 +18,8 @@
 namespace kelvar {
 
 // Writes the P and then the Q parity of the raw sector from its bytes 12 to
-// 2075 as they stand (the header included).
+// 2075 as they stand: the header included for mode 1, taken as zeros for
+// mode 2 (form 1), whose parity leaves the header out.
 void WriteCdEcc(unsigned char* sector);
 
 }  // namespace kelvar

@@ -23,6 +23,9 @@ std::unique_ptr<Disc> OpenChd(std::unique_ptr<ImageSource> file, const std::stri
     TrackPlan plan;
     plan.Image = image;
     for (const ChdTrack& track : tracks) {
+        // Every track, for what a read outside the data tracks meets.
+        plan.Marks.push_back({track.Number, track.DiscStart,
+                              track.DiscStart + (track.Frames - track.KeptPregap), !track.Data});
         if (!track.Data) continue;
         TrackPiece piece;
         piece.File = 0;

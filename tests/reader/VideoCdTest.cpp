@@ -148,6 +148,24 @@ fs::path WriteMode2Sheet(const fs::path& dir, const std::string& sectors,
     return dir / "cut.cue";
 }
 
+// The disc as a CHD that chdman makes of vcdimager's sheet, with its own
+// codecs (cdlz, cdzl, cdfl), whose mode 2 sectors lose and regain their
+// parity.
+fs::path WriteChd(const fs::path& dir, const VideoCd& disc) {
+    // chdman takes a sheet's FILE names beside the sheet: the sectors are
+    // linked in beside a copy of vcdimager's sheet that names them so.
+    fs::create_symlink(disc.Bin, dir / "vcd.bin");
+    std::string sheet = fx::ReadFile(disc.Cue);
+    const size_t line = sheet.find('\n');
+    sheet.replace(0, line, "FILE \"vcd.bin\" BINARY");
+    fx::WriteFile(dir / "vcd.cue", sheet);
+    const fs::path chd = dir / "vcd.chd";
+    const std::string command = "chdman createcd -i '" + (dir / "vcd.cue").string() + "' -o '" +
+                                chd.string() + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("chdman createcd failed");
+    return chd;
+}
+
 const DiscForm DiscForms[] = {
     {"VcdimagerCue", false, [](auto&, auto& disc, auto&, auto&) { return disc.Cue; }},
     {"Cue", true,
@@ -160,6 +178,7 @@ const DiscForm DiscForms[] = {
      [](auto& dir, auto&, auto& s, auto& t) { return fx::WriteDiscNero(dir, s, t, "vcd"); }},
     {"Mode2Sheet2336", false,
      [](auto& dir, auto&, auto& s, auto& t) { return WriteMode2Sheet(dir, s, t); }},
+    {"Chd", false, [](auto& dir, auto& disc, auto&, auto&) { return WriteChd(dir, disc); }},
     {"BareSectors", false,
      [](auto& dir, auto&, auto& s, auto&) {
          fx::WriteFile(dir / "vcd.bin", s);
