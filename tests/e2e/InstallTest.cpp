@@ -88,9 +88,9 @@ TEST_F(InstallTest, InstallsBothProgramsAndAManualPageForEach) {
         const RunResult text = RunShell("gzip -dc '" + path.string() + "'");
         const std::regex title(R"re(\n\.TH [A-Z]+ 1 (20[0-9]{2}-[01][0-9]-[0-3][0-9]) )re"
                                R"re("ORBLIS ([^"]*)" "User Commands"\n)re");
-        const std::string page = "\n" + text.Out;
+        const std::string source = "\n" + text.Out;
         std::smatch found;
-        ASSERT_TRUE(std::regex_search(page, found, title)) << text.Out.substr(0, 200);
+        ASSERT_TRUE(std::regex_search(source, found, title)) << text.Out.substr(0, 200);
         EXPECT_EQ(found[2].str(), ORBLIS_VERSION);
     }
 }
