@@ -17,10 +17,6 @@ namespace {
 // Measured against 256 KiB, 2 and 4 MiB on odd-block copies of 100 MiB files:
 // the fastest, level with dd bs=1M.
 constexpr size_t BufferSize = 1 << 20;
-// The most one copy_file_range call is asked for: short enough for a signal
-// to be acted on between calls and for the progress to move several times a
-// second, and still a few milliseconds of copying in the page cache.
-constexpr uint64_t KernelChunk = uint64_t{16} << 20;
 
 uint64_t PageSize() {
     static const uint64_t size = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
@@ -74,7 +70,7 @@ void CopyInKernel(const PlainSpan& span, Piece& piece, int fd, Pace& pace) {
     while (piece.Count > 0) {
         loff_t from = static_cast<loff_t>(span.Base + piece.Start);
         loff_t to = static_cast<loff_t>(piece.At);
-        const uint64_t step = pace.Step(std::min(piece.Count, KernelChunk));
+        const uint64_t step = pace.Step(piece.Count);
         const ssize_t copied =
             copy_file_range(span.Fd, &from, fd, &to, static_cast<size_t>(step), 0);
         if (copied < 0) {
@@ -94,11 +90,16 @@ void CopyInKernel(const PlainSpan& span, Piece& piece, int fd, Pace& pace) {
     }
 }
 
-// Copies bytes that hold data. The kernel's copy goes page by page through the
-// page cache: where the source and the target lie differently in a page it
-// takes half as long again as a plain read and write.
+// Copies bytes that hold data. The kernel's copy takes one call where the
+// buffer takes a read and a write, and touches no buffer, which is worth it
+// for a piece that one read of the buffer would take, where the source and
+// the target lie alike in a memory page. For more it is the slower one where
+// the file system cannot share blocks (ext4): 640 MiB at an even block took
+// 1.15 to 1.2 times a read and write of 1 MiB (dd bs=1M) warm, 1.05 cold,
+// and where the two lie differently in a page half as long again.
 void CopyData(Disc& disc, const PlainSpan& span, Piece piece, int fd, Pace& pace) {
-    if ((span.Base + piece.Start) % PageSize() == piece.At % PageSize()) {
+    if (piece.Count < BufferSize &&
+        (span.Base + piece.Start) % PageSize() == piece.At % PageSize()) {
         CopyInKernel(span, piece, fd, pace);
     }
     if (piece.Count > 0) CopyThroughBuffer(disc, piece, fd, pace);
