@@ -1,6 +1,7 @@
 #include "platform/PosixFiles.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -152,11 +153,31 @@ public:
         if (temporary_.empty()) return;
         // Whatever stood under the name (a file, a link, a FIFO) is replaced
         // as such, never written through.
-        if (::rename(temporary_.c_str(), name_.c_str()) != 0) Fail("create", name_);
+        TakeName();
         temporary_.clear();
     }
 
 private:
+    // The new file takes name_. A rename over a file makes ext4 write the new
+    // one out at once, lest a power cut leave it empty, which took 0.3 to
+    // 0.5 ms of every directory move; the job file need not outlast a power
+    // cut, so it swaps names with the old one, which is then removed.
+    void TakeName() {
+        if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, name_.c_str(), RENAME_EXCHANGE) !=
+            0) {
+            // Nothing under the name yet, or a file system that cannot swap.
+            if (::rename(temporary_.c_str(), name_.c_str()) != 0) Fail("create", name_);
+            return;
+        }
+        if (::unlink(temporary_.c_str()) != 0) {
+            // A directory of that name goes back where it was, and is
+            // refused as a rename over it would be.
+            const int error = errno;
+            ::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, name_.c_str(), RENAME_EXCHANGE);
+            Fail("create", name_, error);
+        }
+    }
+
     posix::UniqueFd fd_;
     std::string name_;
     off_t end_;              // where the next line goes
