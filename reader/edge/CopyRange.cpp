@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <memory>
+#include <new>
 
 #include "reader/disc/RetryRead.h"
 #include "reader/edge/LineError.h"
@@ -36,9 +38,20 @@ struct Piece {
     }
 };
 
+struct FreeBuffer {
+    void operator()(char* bytes) const { std::free(bytes); }
+};
+
 void CopyThroughBuffer(Disc& disc, Piece piece, int fd, Pace& pace) {
-    // One buffer for the whole run, its pages touched only as far as used.
-    static const std::unique_ptr<char[]> buffer(new char[BufferSize]);
+    // One buffer for the whole run, its pages touched only as far as used,
+    // and starting on a page as dd's does: a copy of 640 MiB from half a page
+    // into the image took 1.06 to 1.08 times as long through a buffer that
+    // starts 16 bytes into a page, where malloc puts it.
+    static const std::unique_ptr<char, FreeBuffer> buffer([] {
+        auto* bytes = static_cast<char*>(std::aligned_alloc(PageSize(), BufferSize));
+        if (bytes == nullptr) throw std::bad_alloc();
+        return bytes;
+    }());
     while (piece.Count > 0) {
         const size_t want =
             static_cast<size_t>(pace.Step(std::min<uint64_t>(piece.Count, BufferSize)));
