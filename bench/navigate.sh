@@ -33,12 +33,16 @@ items=()
 for b in "${BUILDS[@]}"; do
     items+=(session "$b" "$(orblis_of "$b")" "$big" ";")
 done
+# Every command in a directory of its own, where it replaces only the file of
+# its own run before, as when hyperfine repeats it.
 items+=(command true "$work/dump" /bin/true ";")
 items+=(command dd "$work/dd" /bin/dd "if=$big" "of=orblis\$.dat" bs=1M "skip=$start" "count=$count"
     iflag=skip_bytes,count_bytes status=none ";")
 for b in "${BUILDS[@]}"; do
-    items+=(command "dump_$b" "$work/dump" "KELVAR_DISC=$big" "$(kelvar_of "$b")" "$work/directory.job" ";")
-    items+=(command "trivial_$b" "$work/dump" "KELVAR_DISC=$big" "$(kelvar_of "$b")" "$work/trivial.job" ";")
+    mkdir "$work/dump-$b" "$work/trivial-$b"
+    items+=(command "dump_$b" "$work/dump-$b" "KELVAR_DISC=$big" "$(kelvar_of "$b")" "$work/directory.job" ";")
+    items+=(command "trivial_$b" "$work/trivial-$b" "KELVAR_DISC=$big" "$(kelvar_of "$b")" "$work/trivial.job"
+        ";")
 done
 say "navigate: $rounds rounds of Enter and Backspace in ${BUILDS[*]}, and of the dump jobs, dd and true"
 "$PTYDRIVE" navigate "$work" "$rounds" "${items[@]}" >"$work/samples"
