@@ -28,7 +28,10 @@ need() {
     done
 }
 
-# Builds orblis and kelvar (Release) and the pty driver, once per run-all.
+# Builds orblis and kelvar (Release) and the pty driver, once per run-all;
+# with BENCH_BEFORE set to a revision of the repository, also that revision's
+# orblis and kelvar in $BUILD/before/, which every benchmark then times beside
+# the work tree's, in the same rounds ("before" and "after").
 build_programs() {
     [ -n "${BENCH_BUILT:-}" ] && return
     need cmake ninja g++ pkg-config
@@ -44,7 +47,50 @@ build_programs() {
         g++ -std=c++20 -O2 -Wall -Wextra -I"$ROOT" -o "$BUILD/rawbin" "$BENCH_DIR/rawbin.cpp" \
             "$ROOT/reader/images/CdEcc.cpp"
     fi
+    if [ -n "${BENCH_BEFORE:-}" ]; then
+        local before=$BUILD/before commit
+        commit=$(git -C "$ROOT" rev-parse --verify "$BENCH_BEFORE^{commit}")
+        if [ "$(cat "$before/commit" 2>/dev/null)" != "$commit" ]; then
+            rm -rf "$before"
+            mkdir -p "$before/source"
+            git -C "$ROOT" archive "$commit" | tar -x -C "$before/source"
+            cmake -S "$before/source" -B "$before" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+                -DORBLIS_TESTS=OFF >/dev/null
+            printf '%s\n' "$commit" >"$before/commit"
+        fi
+        cmake --build "$before" --target orblis kelvar >/dev/null
+        export BENCH_BEFORE_COMMIT=$commit
+    fi
     export BENCH_BUILT=1
+}
+
+# The builds to time: "after" (the work tree), and "before" with BENCH_BEFORE.
+BUILDS=(after)
+[ -n "${BENCH_BEFORE:-}" ] && BUILDS+=(before)
+orblis_of() { if [ "$1" = before ]; then printf '%s\n' "$BUILD/before/orblis"; else printf '%s\n' "$ORBLIS"; fi; }
+kelvar_of() { if [ "$1" = before ]; then printf '%s\n' "$BUILD/before/kelvar"; else printf '%s\n' "$KELVAR"; fi; }
+
+# Interleaved rounds of commands (bench/rounds.py) and their figures
+# (bench/stats.py): min, median, max and count of every sample, and the load
+# average at the start of the rounds.
+ROUNDS_PY=$BENCH_DIR/rounds.py
+STATS_PY=$BENCH_DIR/stats.py
+# Records the figures of samples (ptydrive's or rounds.py's output) with
+# PREFIX in front of every name.
+record_samples() {  # FILE [PREFIX]
+    local name figure
+    while read -r name figure; do record "$name" "$figure"; done < <(python3 "$STATS_PY" "${2:-}" <"$1")
+}
+# "median (min-max)" of a sampled figure, times FACTOR (1000: seconds as ms),
+# with DIGITS decimals.
+spread() {  # BENCH NAME [FACTOR [DIGITS]]
+    awk -v lo="$(value "$1" "$2_min")" -v mid="$(value "$1" "$2_median")" -v hi="$(value "$1" "$2_max")" \
+        -v f="${3:-1}" -v d="${4:-2}" 'BEGIN { printf "%.*f (%.*f-%.*f)\n", d, mid * f, d, lo * f, d, hi * f }'
+}
+# The load averages of a benchmark's rounds: "median (min-max)".
+load_spread() {  # BENCH [PREFIX]
+    awk -v lo="$(value "$1" "${2:-}load_min")" -v mid="$(value "$1" "${2:-}load_median")" \
+        -v hi="$(value "$1" "${2:-}load_max")" 'BEGIN { printf "%.1f (%.1f-%.1f)\n", mid, lo, hi }'
 }
 
 # The image whose root holds one directory, BIG, of 4094 one-byte files: with
@@ -78,8 +124,9 @@ sample_image() {
 
 # The source trees of the copy benchmarks and their images, made once:
 # copy-small, 4094 files of 1 to 8 KiB; copy-large, four of 100 MiB and a
-# block, so that they start at even and odd blocks in turn.
-copy_data() {  # small | large
+# block, so that they start at even and odd blocks in turn; copy-long, two of
+# 640 MiB and a block, the first at an even block, the second at an odd one.
+copy_data() {  # small | large | long
     local tree=$DATA/copy-$1 image=$DATA/copy-$1.iso
     if [ ! -f "$image" ]; then
         rm -rf "$tree"
@@ -96,6 +143,9 @@ copy_data() {  # small | large
                 # 51201 blocks each: one file starts on an even block, the
                 # next on an odd one.
                 for i in 1 2 3 4; do head -c $(((100 << 20) + 2048)) /dev/urandom >"$tree/L$i.BIN"; done
+                ;;
+            long)
+                for i in 1 2; do head -c $(((640 << 20) + 2048)) /dev/urandom >"$tree/H$i.BIN"; done
                 ;;
         esac
         genisoimage -quiet -o "$image.part" "$tree"
@@ -119,30 +169,6 @@ max_rss() {
     awk -F': *' '/Maximum resident set size/ && $2 > max { max = $2 } END { print max }' "$1"
 }
 
-# One figure of a hyperfine CSV export (commands named with -n, no commas), in
-# seconds: column mean, stddev, median, user, system, min or max.
-hyperfine_stat() {  # FILE NAME COLUMN
-    awk -F, -v name="$2" -v column="$3" '
-        NR == 1 { for (i = 1; i <= NF; i++) index_of[$i] = i; next }
-        $1 == name { print $(index_of[column]) }' "$1"
-}
-
-# The median time of each command over hyperfine JSON exports of the same
-# commands, as CSV "command,median" for hyperfine_stat.
-median_csv() {  # JSON...
-    python3 - "$@" <<'PY'
-import json, statistics, sys
-times = {}
-for path in sys.argv[1:]:
-    with open(path) as f:
-        for result in json.load(f)["results"]:
-            times.setdefault(result["command"], []).extend(result["times"])
-print("command,median")
-for command, values in times.items():
-    print(f"{command},{statistics.median(values)}")
-PY
-}
-
 # A fresh results file for one benchmark; figures go in with record.
 start_results() {
     RESULT_FILE=$RESULTS/$1.txt
@@ -155,4 +181,12 @@ record() { printf '%s %s\n' "$1" "$2" >>"$RESULT_FILE"; }
 value() { awk -v k="$2" '$1 == k { print $2 }' "$RESULTS/$1.txt"; }
 
 # a / b with two decimals.
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) print "n/a"; else printf "%.2f\n", a / b }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "" || b == "") print "-"; else if (b == 0) print "n/a"; else printf "%.2f\n", a / b }'; }
+
+# A column of one command's row of a hyperfine CSV export (bench/chd.sh's
+# comparisons against chdman).
+hyperfine_stat() {  # FILE NAME COLUMN
+    awk -F, -v name="$2" -v column="$3" '
+        NR == 1 { for (i = 1; i <= NF; i++) index_of[$i] = i; next }
+        $1 == name { print $(index_of[column]) }' "$1"
+}

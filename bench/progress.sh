@@ -3,16 +3,16 @@
 # copy benchmark's images as orblis runs it, its descriptor 3 the writing end
 # of a pipe that is read to its end, without KELVAR_PROGRESS_FD (off) and with
 # KELVAR_PROGRESS_FD=3 (on): the 4094 small files (1 to 8 KiB) five times
-# over, and the four files of 100 MiB (two at even blocks, copied in the
-# kernel, two at odd ones, through the buffer) twice, each copy under a name
-# of its own, so that the jobs run long enough for reports to go out. The two runs alternate, off then on, then on then off,
-# so that neither gets the better moments of a shared machine; before every
+# over, and the four files of 100 MiB twice, each copy under a name of its
+# own, so that the jobs run long enough for reports to go out. Each round runs
+# every build off and on, the order reversed every other round; before every
 # run the destination (in /dev/shm where there is one: the copy is then as
-# fast as it can be) is emptied and sync run. Figures: medians of N runs of
-# the wall time and of kelvar's processor time (user and system), and the
-# ratios on / off. Every copy is checked against its source.
+# fast as it can be) is emptied and sync run. Figures: median, min and max of
+# the rounds, of the wall time and of kelvar's processor time (user and
+# system), and the ratios on / off. The last copy is checked against its
+# source.
 #
-# Usage: bench/progress.sh   (BENCH_RUNS=N, default 40)
+# Usage: bench/progress.sh   (BENCH_RUNS=N rounds, default 40)
 source "$(dirname "$0")/lib.sh"
 
 runs=${BENCH_RUNS:-40}
@@ -43,14 +43,17 @@ for set in small large; do
             for (c = 0; c < copies; c++) for (i = 1; i <= NR; i++) {
                 split(line[i], f, " ")
                 printf " 1   %d   %d  %c_%s;1\r\n", f[1] * 2048, f[2], 65 + c, f[3] } }' >"$work/$set.job"
-    say "progress: $set, $runs runs each"
-    python3 - "$KELVAR" "$DATA/copy-$set.iso" "$work/$set.job" "$dest/out" "$runs" \
-        >"$work/$set.figures" <<'PY'
-import os, resource, shutil, statistics, subprocess, sys, time
+    say "progress: $set, $runs rounds of ${BUILDS[*]}, reports off and on"
+    kelvars=()
+    for b in "${BUILDS[@]}"; do kelvars+=("$b=$(kelvar_of "$b")"); done
+    python3 - "$DATA/copy-$set.iso" "$work/$set.job" "$dest/out" "$runs" "${kelvars[@]}" \
+        >"$work/$set.samples" <<'PY'
+import os, resource, shutil, subprocess, sys, time
 
-kelvar, image, job, out, runs = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5])
+image, job, out, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+kelvars = [arg.split("=", 1) for arg in sys.argv[5:]]
 
-def run(progress):
+def run(kelvar, progress):
     shutil.rmtree(out, ignore_errors=True)
     os.mkdir(out)
     os.sync()
@@ -76,17 +79,18 @@ def run(progress):
     cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
     return wall, cpu
 
-times = {False: [], True: []}
+variants = [(name, kelvar, progress) for name, kelvar in kelvars for progress in (False, True)]
 for i in range(runs):
-    for progress in ((False, True) if i % 2 == 0 else (True, False)):
-        times[progress].append(run(progress))
-for progress, name in ((False, "off"), (True, "on")):
-    for column, what in enumerate(("wall", "cpu")):
-        median = statistics.median(run[column] for run in times[progress])
-        print("%s_%s_ms %.3f" % (name, what, median * 1000))
+    with open("/proc/loadavg") as f:
+        print("load", f.read().split()[0])
+    for name, kelvar, progress in (variants if i % 2 == 0 else variants[::-1]):
+        wall, cpu = run(kelvar, progress)
+        state = "on" if progress else "off"
+        print(f"sample {name}_{state}_wall_ms {wall * 1000:.3f}")
+        print(f"sample {name}_{state}_cpu_ms {cpu * 1000:.3f}")
 PY
-    while read -r name figure; do record "${set}_$name" "$figure"; done <"$work/$set.figures"
-    # The last copy, with progress on, is whole.
+    record_samples "$work/$set.samples" "${set}_"
+    # The last copy, with progress on or off, is whole.
     while read -r block bytes name; do
         cmp -s "$DATA/copy-$set/$name" "$dest/out/A_$name" ||
             { say "progress: the copy of $name differs from its source"; exit 1; }
@@ -95,11 +99,16 @@ done
 record runs "$runs"
 
 v() { value progress "$1"; }
-printf '\nProgress reports, medians of %s runs each, ratio on / off\n' "$runs"
-printf '%-40s %10s %10s %7s\n' "copy" "off ms" "on ms" "ratio"
-for set in small large; do
-    for what in wall cpu; do
-        printf '%-40s %10.1f %10.1f %7s\n' "$set files, $what time" "$(v "${set}_off_${what}_ms")" \
-            "$(v "${set}_on_${what}_ms")" "$(ratio "$(v "${set}_on_${what}_ms")" "$(v "${set}_off_${what}_ms")")"
+for b in "${BUILDS[@]}"; do
+    printf '\nProgress reports (%s), %s rounds, ms, median (min-max), ratio on / off\n' "$b" "$runs"
+    printf '%-28s %24s %24s %7s %16s\n' "copy" "off ms" "on ms" "ratio" "load"
+    for set in small large; do
+        for what in wall cpu; do
+            printf '%-28s %24s %24s %7s %16s\n' "$set files, $what time" \
+                "$(spread progress "${set}_${b}_off_${what}_ms" 1 1)" \
+                "$(spread progress "${set}_${b}_on_${what}_ms" 1 1)" \
+                "$(ratio "$(v "${set}_${b}_on_${what}_ms_median")" "$(v "${set}_${b}_off_${what}_ms_median")")" \
+                "$(load_spread progress "${set}_")"
+        done
     done
 done

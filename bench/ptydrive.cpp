@@ -1,5 +1,7 @@
 // ptydrive: drives orblis in a pseudo-terminal of 80x25 for the benchmarks and
-// prints what it measured as "name value" lines on standard output.
+// prints what it measured on standard output, a line each: "sample NAME
+// VALUE" for one measurement, "load VALUE" (the load average) at the start
+// of every round, "value NAME VALUE" for a figure measured once.
 //
 // The program's output is fed to a terminal emulator (libvterm), so every wait
 // is for something visible on the emulated screen (a highlighted row, a page
@@ -8,24 +10,34 @@
 // every key gets a terminal update of its own.
 //
 // Processor time is the program's own (not its children's): the first field of
-// /proc/PID/schedstat, in nanoseconds, and utime + stime of /proc/PID/stat.
+// /proc/PID/schedstat, in nanoseconds.
 //
-//   ptydrive screen   WORKDIR N -- PROGRAM ARGS...
+// The measuring modes take sessions (programs driven in a pseudo-terminal of
+// their own, in WORKDIR/NAME, all started at once) and commands (programs run
+// as hyperfine -N runs them: no shell, the standard streams the null device),
+// and run them in ROUNDS rounds, every one of them once a round, in the order
+// given and in the reverse order every other round:
+//
+//   SESSION  session NAME PROGRAM ARGS... ;
+//   COMMAND  command NAME DIR [VAR=VALUE...] PROGRAM ARGS... ;
+//
+//   ptydrive screen   WORKDIR ROUNDS SESSION...
 //       bytes written for the start-up screen, a directory load, one Down, one
 //       page change and one F3 round trip (SHELL is set to /bin/true, a shell
-//       that ends at once); then processor time of N Down/Up moves, N
-//       Right/Left page changes and N F3 round trips.
-//   ptydrive navigate WORKDIR N JOBCOPY -- PROGRAM ARGS...
-//       N times: Enter on row 3 of the root (the big directory), timed until
-//       the page indicator "  1/228 頁" shows and the output settles; then
-//       Backspace, timed the same way. Then ten seconds idle. The job file that
-//       the last Enter wrote is copied to JOBCOPY.
-//   ptydrive stop     WORKDIR N -- PROGRAM ARGS...
-//       N times each: Ctrl+\ on the start-up screen, and Ctrl+\ during a copy
-//       of the file on row 3 of the root once the progress line shows, each
-//       timed from the key until the final line "強制終了しました。" is on
-//       the screen. The program is started anew for every run; the copy is
-//       to last long (KELVAR_RATE in the environment).
+//       that ends at once); then, each round, processor time of a Down and an
+//       Up, a Right and a Left, and an F3 round trip.
+//   ptydrive navigate WORKDIR ROUNDS SESSION|COMMAND...
+//       each round, in every session: Enter on row 3 of the root (the big
+//       directory), timed until the page indicator "  1/228 頁" shows and the
+//       output settles (the time of the last byte), then Backspace, timed the
+//       same way; and every command once, its wall time. A
+//       round unrecorded comes first. Then ten seconds idle.
+//   ptydrive stop     WORKDIR ROUNDS SESSION...
+//       each round, for every session: Ctrl+\ on the start-up screen, and
+//       Ctrl+\ during a copy of the file on row 3 of the root once the
+//       progress line shows, each timed from the key until the final line
+//       "強制終了しました。" is on the screen, in a program started anew. The
+//       copy is to last long (KELVAR_RATE in the environment).
 //   ptydrive visit    WORKDIR ENTER -- PROGRAM ARGS...
 //       start-up, then (ENTER = 1) Enter on row 3 of the root, then Q; for
 //       peak memory under /usr/bin/time. Prints the program's own VmHWM just
@@ -36,6 +48,8 @@
 //       for each line of standard input, "\ TEXT" types a backslash and
 //       prints the rows again once row 3 or 25 shows TEXT, and "q" types Q
 //       and ends.
+//   ptydrive jobfile  WORKDIR JOBCOPY -- PROGRAM ARGS...
+//       Enter on row 3 of the root; the job file it wrote is copied to JOBCOPY.
 //
 // The big image's root lists its own entry, its parent's and the directory of
 // 4096 entries on row 3, whose page indicator reads "  1/228 頁".
@@ -44,6 +58,8 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -55,6 +71,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -320,23 +337,6 @@ long long CpuNs(int pid) {
     return ns;
 }
 
-// utime + stime in clock ticks, the coarse cross-check of CpuNs.
-long long CpuTicks(int pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto close = text.rfind(')');
-    if (close == std::string::npos) Fail("cannot read /proc/PID/stat");
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    long long utime = 0, stime = 0;
-    // Fields after the name start at 3 (state); utime is 14, stime 15.
-    for (int n = 3; n <= 15 && (fields >> field); ++n) {
-        if (n == 14) utime = std::stoll(field);
-        if (n == 15) stime = std::stoll(field);
-    }
-    return utime + stime;
-}
-
 // Waits until the process sleeps (state S: orblis waiting for a key), so that
 // what it does for one key is over before its processor time is read.
 void WaitAsleep(int pid) {
@@ -354,12 +354,6 @@ void WaitAsleep(int pid) {
 void Print(const char* name, double value) { std::printf("%s %.6g\n", name, value); }
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 // Key bytes as xterm sends them with the keypad in application mode, which
 // ncurses asks for (keypad TRUE).
@@ -388,93 +382,227 @@ void MoveTo(Session& s, int listRow, const std::string& key) {
     s.WaitFor([&] { return s.OnlyHighlighted(listRow); }, "the cursor to move");
 }
 
-int ScreenMode(const std::string& workdir, int n, const std::vector<std::string>& argv) {
-    Session s(workdir, argv);
-    WaitRoot(s);
-    s.Settle();
-    Print("bytes_startup", double(s.Bytes()));
+// A program to drive in a pseudo-terminal of its own, or a command to time
+// beside it, as the command line names them.
+struct Item {
+    bool IsSession = true;
+    std::string Name;
+    std::string Dir;                    // a command's working directory
+    std::vector<std::string> Settings;  // a command's VAR=VALUE over the environment
+    std::vector<std::string> Argv;      // the program and its arguments
+};
 
-    size_t before = s.Bytes();
-    MoveTo(s, 2, Down);
-    s.Settle();
-    Print("bytes_down", double(s.Bytes() - before));
-    MoveTo(s, 3, Down);
-    s.Settle();
+// "session NAME PROGRAM ARGS... ;" and "command NAME DIR [VAR=VALUE...]
+// PROGRAM ARGS... ;", one after the other.
+std::vector<Item> ParseItems(const std::vector<std::string>& words) {
+    std::vector<Item> items;
+    for (size_t i = 0; i < words.size();) {
+        Item item;
+        if (words[i] != "session" && words[i] != "command")
+            Fail("expected session or command: " + words[i]);
+        item.IsSession = words[i] == "session";
+        if (++i >= words.size()) Fail("a name is missing");
+        item.Name = words[i++];
+        if (!item.IsSession) {
+            if (i >= words.size()) Fail("a directory is missing");
+            item.Dir = words[i++];
+            while (i < words.size() && words[i] != ";" && words[i].find('=') != std::string::npos &&
+                   words[i][0] != '/') {
+                item.Settings.push_back(words[i++]);
+            }
+        }
+        while (i < words.size() && words[i] != ";") item.Argv.push_back(words[i++]);
+        if (i < words.size()) ++i;  // the ";"
+        if (item.Argv.empty()) Fail("no program for " + item.Name);
+        items.push_back(std::move(item));
+    }
+    return items;
+}
 
-    before = s.Bytes();
-    s.Send(Enter);
-    WaitBig(s);
-    s.Settle();
-    Print("bytes_load", double(s.Bytes() - before));
+// Runs item as hyperfine -N runs a command: no shell, its standard streams the
+// null device, in its directory, waited for. Returns its wall time in ms.
+double RunCommand(const Item& item) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string text = *e;
+        bool replaced = false;
+        for (const std::string& setting : item.Settings) {
+            if (text.compare(0, setting.find('=') + 1, setting, 0, setting.find('=') + 1) == 0) {
+                replaced = true;
+            }
+        }
+        if (!replaced) env.push_back(text);
+    }
+    env.insert(env.end(), item.Settings.begin(), item.Settings.end());
+    std::vector<std::string> args = item.Argv;
+    std::vector<char*> cargv, cenv;
+    for (auto& a : args) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    for (auto& e : env) cenv.push_back(e.data());
+    cenv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&actions, item.Dir.c_str());
+    pid_t pid = -1;
+    const auto start = Clock::now();
+    const int error = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), cenv.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) Fail("cannot run " + item.Argv[0] + ": " + std::strerror(error));
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) Fail(std::string("waitpid: ") + std::strerror(errno));
+    }
+    const auto end = Clock::now();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail(item.Name + " failed");
+    return Ms(end - start);
+}
 
-    before = s.Bytes();
-    s.Send(Right);
-    WaitBig(s, BigSecondPage);
-    s.Settle();
-    Print("bytes_page", double(s.Bytes() - before));
-    s.Send(Left);
-    WaitBig(s);
-    s.Settle();
+// One measurement, one line: "sample NAME VALUE"; the load average at the
+// start of a round: "load VALUE"; a figure measured once: "value NAME VALUE".
+void Sample(const std::string& name, double value) {
+    std::printf("sample %s %.6g\n", name.c_str(), value);
+}
+void Value(const std::string& name, double value) {
+    std::printf("value %s %.6g\n", name.c_str(), value);
+}
+void Load() {
+    std::ifstream in("/proc/loadavg");
+    double load = 0;
+    in >> load;
+    std::printf("load %.2f\n", load);
+}
 
-    const std::string snapshot = s.Screen();
-    const auto f3RoundTrip = [&] {
+// The order of round r: as given, and reversed every other round.
+template <typename T>
+std::vector<T> RoundOrder(const std::vector<T>& items, int round) {
+    std::vector<T> order = items;
+    if (round % 2 == 1) std::reverse(order.begin(), order.end());
+    return order;
+}
+
+std::string SessionDir(const std::string& workdir, const Item& item) {
+    const std::string dir = workdir + "/" + item.Name;
+    mkdir(dir.c_str(), 0755);
+    return dir;
+}
+
+int ScreenMode(const std::string& workdir, int rounds, const std::vector<Item>& items) {
+    struct Driven {
+        const Item* Of;
+        std::unique_ptr<Session> S;
+        std::string Snapshot;  // the directory's first page, to which F3 comes back
+    };
+    std::vector<Driven> driven;
+    for (const Item& item : items) {
+        if (!item.IsSession) Fail("screen takes sessions only");
+        driven.push_back(
+            {&item, std::make_unique<Session>(SessionDir(workdir, item), item.Argv), {}});
+    }
+    const auto f3RoundTrip = [](Driven& d) {
+        Session& s = *d.S;
         const int entries = s.AltScreenEntries();
         s.Send(F3);
-        s.WaitFor([&] { return s.AltScreenEntries() > entries && s.Screen() == snapshot; },
+        s.WaitFor([&] { return s.AltScreenEntries() > entries && s.Screen() == d.Snapshot; },
                   "the screen back after F3");
     };
-    before = s.Bytes();
-    f3RoundTrip();
-    s.Settle();
-    Print("bytes_f3", double(s.Bytes() - before));
-
-    // Each loop ends where it began: page 1, cursor on row 1. The time of
-    // each key is taken once the screen shows it done and orblis sleeps
-    // again; the median is the figure (keys between which the processor went
-    // to other work cost more), the mean is printed beside it.
-    const auto perKey = [&](const char* name, const std::function<void(int)>& key) {
-        std::vector<double> costs;
-        const long long ticks = CpuTicks(s.Pid());
-        const size_t bytesBefore = s.Bytes();
-        WaitAsleep(s.Pid());
-        for (int i = 0; i < n; ++i) {
-            const long long cpu = CpuNs(s.Pid());
-            key(i);
-            WaitAsleep(s.Pid());
-            costs.push_back(double(CpuNs(s.Pid()) - cpu));
-        }
+    // What each redraw sends, once per session: the same every time.
+    for (Driven& d : driven) {
+        Session& s = *d.S;
+        const std::string& name = d.Of->Name;
+        WaitRoot(s);
         s.Settle();
-        double sum = 0;
-        for (double c : costs) sum += c;
-        Print((std::string("cpu_ns_") + name).c_str(), Median(costs));
-        Print((std::string("cpu_ns_mean_") + name).c_str(), sum / n);
-        Print((std::string("ticks_total_") + name).c_str(), double(CpuTicks(s.Pid()) - ticks));
-        Print((std::string("bytes_avg_") + name).c_str(), double(s.Bytes() - bytesBefore) / n);
-    };
-    perKey("move", [&](int i) { MoveTo(s, i % 2 == 0 ? 2 : 1, i % 2 == 0 ? Down : Up); });
-    if (n % 2) MoveTo(s, 1, Up);
-    perKey("page", [&](int i) {
-        s.Send(i % 2 == 0 ? Right : Left);
-        WaitBig(s, i % 2 == 0 ? BigSecondPage : BigFirstPage);
-    });
-    if (n % 2) {
+        Value(name + "_bytes_startup", double(s.Bytes()));
+        size_t before = s.Bytes();
+        MoveTo(s, 2, Down);
+        s.Settle();
+        Value(name + "_bytes_down", double(s.Bytes() - before));
+        MoveTo(s, 3, Down);
+        s.Settle();
+        before = s.Bytes();
+        s.Send(Enter);
+        WaitBig(s);
+        s.Settle();
+        Value(name + "_bytes_load", double(s.Bytes() - before));
+        before = s.Bytes();
+        s.Send(Right);
+        WaitBig(s, BigSecondPage);
+        s.Settle();
+        Value(name + "_bytes_page", double(s.Bytes() - before));
         s.Send(Left);
         WaitBig(s);
+        s.Settle();
+        d.Snapshot = s.Screen();
+        before = s.Bytes();
+        f3RoundTrip(d);
+        s.Settle();
+        Value(name + "_bytes_f3", double(s.Bytes() - before));
     }
-    perKey("f3", [&](int) { f3RoundTrip(); });
-
-    s.Send("Q");
-    Print("exit_status", s.WaitExit());
+    // Processor time of each key, taken once the screen shows it done and
+    // orblis sleeps again. Each round gives every session a cursor move there
+    // and back, a page change there and back and an F3 round trip, the
+    // sessions and the kinds of key in turn, in the reverse order every other
+    // round; every kind ends where it began (page 1, cursor on row 1).
+    enum class Kind { Move, Page, F3 };
+    std::vector<std::pair<size_t, Kind>> work;
+    for (size_t i = 0; i < driven.size(); ++i) {
+        for (Kind kind : {Kind::Move, Kind::Page, Kind::F3}) work.push_back({i, kind});
+    }
+    const auto timed = [](Session& s, const std::string& name, const std::function<void()>& key) {
+        WaitAsleep(s.Pid());
+        const long long cpu = CpuNs(s.Pid());
+        key();
+        WaitAsleep(s.Pid());
+        Sample(name, double(CpuNs(s.Pid()) - cpu));
+    };
+    for (int round = 0; round < rounds; ++round) {
+        Load();
+        for (const auto& [index, kind] : RoundOrder(work, round)) {
+            Driven& d = driven[index];
+            Session& s = *d.S;
+            const std::string& name = d.Of->Name;
+            switch (kind) {
+                case Kind::Move:
+                    timed(s, name + "_cpu_ns_move", [&] { MoveTo(s, 2, Down); });
+                    timed(s, name + "_cpu_ns_move", [&] { MoveTo(s, 1, Up); });
+                    break;
+                case Kind::Page:
+                    timed(s, name + "_cpu_ns_page", [&] {
+                        s.Send(Right);
+                        WaitBig(s, BigSecondPage);
+                    });
+                    timed(s, name + "_cpu_ns_page", [&] {
+                        s.Send(Left);
+                        WaitBig(s);
+                    });
+                    break;
+                case Kind::F3:
+                    timed(s, name + "_cpu_ns_f3", [&] { f3RoundTrip(d); });
+                    break;
+            }
+        }
+    }
+    for (Driven& d : driven) {
+        d.S->Send("Q");
+        Value(d.Of->Name + "_exit_status", d.S->WaitExit());
+    }
     return 0;
 }
 
-int NavigateMode(const std::string& workdir, int n, const std::string& jobCopy,
-                 const std::vector<std::string>& argv) {
-    Session s(workdir, argv);
-    WaitRoot(s);
-    s.Settle();
-    std::vector<double> enter, back, enterCpu, backCpu;
-    for (int i = 0; i < n; ++i) {
+int NavigateMode(const std::string& workdir, int rounds, const std::vector<Item>& items) {
+    std::vector<std::unique_ptr<Session>> sessions(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (!items[i].IsSession) continue;
+        sessions[i] = std::make_unique<Session>(SessionDir(workdir, items[i]), items[i].Argv);
+        WaitRoot(*sessions[i]);
+        sessions[i]->Settle();
+    }
+    // Enter on the big directory (row 3 of the root), timed until its first
+    // page is drawn and the output has settled (the time of the last byte),
+    // then Backspace back to the root, timed the same way.
+    const auto visit = [](Session& s, const std::string& name, bool record) {
         MoveTo(s, 2, Down);
         MoveTo(s, 3, Down);
         s.Settle();
@@ -483,44 +611,70 @@ int NavigateMode(const std::string& workdir, int n, const std::string& jobCopy,
         s.Send(Enter);
         WaitBig(s);
         s.Settle();
-        enter.push_back(Ms(s.LastOutput() - start));
-        enterCpu.push_back(double(CpuNs(s.Pid()) - cpu) / 1e6);
-        if (i == n - 1) break;  // the last Enter's job file is kept
+        if (record) {
+            Sample(name + "_enter_ms", Ms(s.LastOutput() - start));
+            Sample(name + "_enter_cpu_ms", double(CpuNs(s.Pid()) - cpu) / 1e6);
+        }
         cpu = CpuNs(s.Pid());
         start = Clock::now();
         s.Send(Backspace);
         WaitRoot(s);
         s.Settle();
-        back.push_back(Ms(s.LastOutput() - start));
-        backCpu.push_back(double(CpuNs(s.Pid()) - cpu) / 1e6);
+        if (record) {
+            Sample(name + "_back_ms", Ms(s.LastOutput() - start));
+            Sample(name + "_back_cpu_ms", double(CpuNs(s.Pid()) - cpu) / 1e6);
+        }
+    };
+    const auto step = [&](size_t i, bool record) {
+        if (sessions[i]) {
+            visit(*sessions[i], items[i].Name, record);
+        } else {
+            const double ms = RunCommand(items[i]);
+            if (record) Sample(items[i].Name + "_ms", ms);
+        }
+    };
+    std::vector<size_t> order(items.size());
+    for (size_t i = 0; i < items.size(); ++i) order[i] = i;
+    // A round unrecorded first: caches, the first dump, the first start.
+    for (size_t i : order) step(i, false);
+    for (int round = 0; round < rounds; ++round) {
+        Load();
+        for (size_t i : RoundOrder(order, round)) step(i, true);
     }
+    // Idle: what each program does over ten seconds without a key.
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (!sessions[i]) continue;
+        Session& s = *sessions[i];
+        const long long cpu = CpuNs(s.Pid());
+        const size_t before = s.Bytes();
+        const auto until = Clock::now() + 10s;
+        while (Clock::now() < until) s.Settle(std::chrono::milliseconds(100));
+        Value(items[i].Name + "_idle_cpu_ns", double(CpuNs(s.Pid()) - cpu));
+        Value(items[i].Name + "_idle_bytes", double(s.Bytes() - before));
+        s.Send("Q");
+        Value(items[i].Name + "_exit_status", s.WaitExit());
+    }
+    return 0;
+}
+
+// Enter on the big directory, and a copy of the job file that it wrote.
+int JobFileMode(const std::string& workdir, const std::string& jobCopy,
+                const std::vector<std::string>& argv) {
+    Session s(workdir, argv);
+    WaitRoot(s);
+    MoveTo(s, 2, Down);
+    MoveTo(s, 3, Down);
+    s.Send(Enter);
+    WaitBig(s);
+    s.Settle();
     {
         std::ifstream in(workdir + "/orblis$.tmp", std::ios::binary);
         std::ofstream out(jobCopy, std::ios::binary);
         out << in.rdbuf();
         if (!in || !out) Fail("cannot copy the job file");
     }
-    Print("enter_ms_median", Median(enter));
-    Print("enter_ms_min", *std::min_element(enter.begin(), enter.end()));
-    Print("enter_ms_max", *std::max_element(enter.begin(), enter.end()));
-    Print("enter_cpu_ms_median", Median(enterCpu));
-    if (!back.empty()) {
-        Print("back_ms_median", Median(back));
-        Print("back_cpu_ms_median", Median(backCpu));
-    }
-
-    const long long cpu = CpuNs(s.Pid());
-    const long long ticks = CpuTicks(s.Pid());
-    const size_t before = s.Bytes();
-    const auto until = Clock::now() + 10s;
-    while (Clock::now() < until) s.Settle(std::chrono::milliseconds(100));
-    Print("idle_cpu_ns", double(CpuNs(s.Pid()) - cpu));
-    Print("idle_ticks", double(CpuTicks(s.Pid()) - ticks));
-    Print("idle_bytes", double(s.Bytes() - before));
-
     s.Send("Q");
-    Print("exit_status", s.WaitExit());
-    return 0;
+    return s.WaitExit();
 }
 
 // The process that runs the program itself: the session's child, or, when the
@@ -564,11 +718,20 @@ int VisitMode(const std::string& workdir, bool enterBig, const std::vector<std::
 
 const std::string ForcedStop = "\x1c";  // the forced-stop key, Ctrl+backslash
 
-int StopMode(const std::string& workdir, int n, const std::vector<std::string>& argv) {
-    std::vector<double> idle, copying;
-    for (int i = 0; i < n; ++i) {
-        for (const bool copy : {false, true}) {
-            Session s(workdir, argv);
+int StopMode(const std::string& workdir, int rounds, const std::vector<Item>& items) {
+    // Each round: for every session, Ctrl+\ on the idle start-up screen and
+    // Ctrl+\ during a copy, each in a program started anew, in the reverse
+    // order every other round.
+    std::vector<std::pair<size_t, bool>> work;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (!items[i].IsSession) Fail("stop takes sessions only");
+        for (const bool copy : {false, true}) work.push_back({i, copy});
+    }
+    for (int round = 0; round < rounds; ++round) {
+        Load();
+        for (const auto& [index, copy] : RoundOrder(work, round)) {
+            const Item& item = items[index];
+            Session s(SessionDir(workdir, item), item.Argv);
             s.WaitFor([&] { return s.RowHas(25, "頁") && s.OnlyHighlighted(1); },
                       "the start-up screen");
             s.Settle();
@@ -581,13 +744,11 @@ int StopMode(const std::string& workdir, int n, const std::vector<std::string>& 
             const auto start = Clock::now();
             s.Send(ForcedStop);
             s.WaitFor([&] { return s.RowHas(2, "強制終了しました。"); }, "the final screen");
-            (copy ? copying : idle).push_back(Ms(Clock::now() - start));
+            Sample(item.Name + (copy ? "_stop_copy_ms" : "_stop_idle_ms"),
+                   Ms(Clock::now() - start));
             if (s.WaitExit() != 0) Fail("the forced stop did not end with status 0");
         }
     }
-    Print("stop_idle_ms_median", Median(idle));
-    Print("stop_copy_ms_median", Median(copying));
-    Print("stop_copy_ms_max", *std::max_element(copying.begin(), copying.end()));
     return 0;
 }
 
@@ -632,27 +793,35 @@ int main(int argc, char** argv) {
         }
         (dashes ? program : before).push_back(argv[i]);
     }
-    if (before.empty() || program.empty()) {
+    const auto usage = [] {
         std::fprintf(stderr,
-                     "usage: ptydrive screen WORKDIR N -- PROGRAM ARGS...\n"
-                     "       ptydrive navigate WORKDIR N JOBCOPY -- PROGRAM ARGS...\n"
-                     "       ptydrive stop WORKDIR N -- PROGRAM ARGS...\n"
+                     "usage: ptydrive screen WORKDIR ROUNDS SESSION...\n"
+                     "       ptydrive navigate WORKDIR ROUNDS ITEM...\n"
+                     "       ptydrive stop WORKDIR ROUNDS SESSION...\n"
                      "       ptydrive visit WORKDIR 0|1 -- PROGRAM ARGS...\n"
-                     "       ptydrive rows WORKDIR -- PROGRAM ARGS...\n");
+                     "       ptydrive jobfile WORKDIR JOBCOPY -- PROGRAM ARGS...\n"
+                     "       ptydrive rows WORKDIR -- PROGRAM ARGS...\n"
+                     "SESSION: session NAME PROGRAM ARGS... ';'\n"
+                     "ITEM: SESSION | command NAME DIR [VAR=VALUE...] PROGRAM ARGS... ';'\n");
         return 2;
-    }
+    };
+    if (before.empty()) return usage();
     signal(SIGPIPE, SIG_IGN);
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     const std::string& mode = before[0];
-    if (mode == "screen" && before.size() == 3) {
-        return ScreenMode(before[1], std::stoi(before[2]), program);
+    if ((mode == "screen" || mode == "navigate" || mode == "stop") && before.size() >= 4 &&
+        program.empty()) {
+        const std::vector<Item> items =
+            ParseItems(std::vector<std::string>(before.begin() + 3, before.end()));
+        const int rounds = std::stoi(before[2]);
+        if (mode == "screen") return ScreenMode(before[1], rounds, items);
+        if (mode == "navigate") return NavigateMode(before[1], rounds, items);
+        return StopMode(before[1], rounds, items);
     }
-    if (mode == "navigate" && before.size() == 4) {
-        return NavigateMode(before[1], std::stoi(before[2]), before[3], program);
-    }
-    if (mode == "stop" && before.size() == 3)
-        return StopMode(before[1], std::stoi(before[2]), program);
     if (mode == "rows" && before.size() == 2) return RowsMode(before[1], program);
-    if (mode == "visit" && before.size() == 3)
+    if (mode == "visit" && before.size() == 3 && !program.empty())
         return VisitMode(before[1], before[2] == "1", program);
-    Fail("unknown mode or wrong arguments: " + mode);
+    if (mode == "jobfile" && before.size() == 3 && !program.empty())
+        return JobFileMode(before[1], before[2], program);
+    return usage();
 }

@@ -1,22 +1,23 @@
 #!/usr/bin/env bash
 # Times a copy through kelvar of the same files from a plain .iso and from the
 # BIN/CUE form of it (raw 2352-byte mode 1 sectors and an audio track after
-# them), in one hyperfine run, for files that start on an even 2 KiB block and
-# for files that start on an odd one, and prints the ratio of the medians for
-# each. Before every run the copies are removed, so every run writes new
-# files; the page cache is warm for both forms, so the times compare the
-# reader's work, not the disk.
+# them), for files that start on an even 2 KiB block and for files that start
+# on an odd one, in rounds (bench/rounds.py: every copy once a round, the order
+# reversed every other round), and prints the ratio of the medians for each.
+# Before every run the copies are removed, so every run writes new files; the
+# page cache is warm for both forms, so the times compare the reader's work,
+# not the disk. With BENCH_BEFORE, the kelvar of that revision too.
 #
 # usage: bench/raw_formats.sh [KELVAR] [SIZE_MB]
 #   KELVAR   the kelvar to time (default: the Release build of build-bench/)
 #   SIZE_MB  about how large the image is (default 200)
 #
-# Needs xorriso, python3 and hyperfine. Works in a scratch directory under
+# Needs xorriso and python3. Works in a scratch directory under
 # build-bench/ that it removes at the end; figures go to
 # build-bench/results/raw.txt.
 source "$(dirname "$0")/lib.sh"
 
-need xorriso python3 hyperfine
+need xorriso python3
 if [ -n "${1:-}" ]; then
     KELVAR=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 else
@@ -72,40 +73,44 @@ xorriso -indev "$scratch/disc.iso" -find / -type f -exec report_lba -- 2>/dev/nu
         [ $((lba % 2)) -eq 1 ] && shape=odd
         printf ' 1   %d   %d  %s\r\n' $((lba * 2048)) "$bytes" "$name" >>"$scratch/$shape.job"
     done
-args=()
+: >"$scratch/plan"
 for shape in even odd; do
     [ -s "$scratch/$shape.job" ] || { say "raw_formats: no file at an $shape block"; exit 1; }
-    for form in iso cue; do
-        mkdir -p "$scratch/$shape-$form"
-        args+=(-n "$shape-$form" "cd '$scratch/$shape-$form' && KELVAR_DISC='$scratch/disc.$form' '$KELVAR' ../$shape.job")
+    for b in "${BUILDS[@]}"; do
+        for form in iso cue; do
+            mkdir -p "$scratch/$b-$shape-$form"
+            printf '%s_%s_%s\t%s\texec KELVAR_DISC=%s %s ../%s.job\n' "$b" "$shape" "$form" \
+                "$scratch/$b-$shape-$form" "$scratch/disc.$form" "$(kelvar_of "$b")" "$shape" >>"$scratch/plan"
+        done
     done
 done
 
-echo "image: $(du -m "$scratch/disc.iso" | cut -f1) MB .iso, $(du -m "$scratch/disc.bin" | cut -f1) MB .bin; kelvar: $KELVAR"
-hyperfine --style basic --warmup 2 --runs "${BENCH_RUNS:-10}" \
-    --prepare "rm -f '$scratch'/even-*/*.DAT '$scratch'/odd-*/*.DAT" \
-    --export-csv "$scratch/times.csv" "${args[@]}"
+echo "image: $(du -m "$scratch/disc.iso" | cut -f1) MB .iso, $(du -m "$scratch/disc.bin" | cut -f1) MB .bin"
+python3 "$ROUNDS_PY" --rounds "${BENCH_ROUNDS:-10}" --prepare "rm -f '$scratch'/*-even-*/*.DAT '$scratch'/*-odd-*/*.DAT" \
+    "$scratch/plan" >"$scratch/samples"
+record_samples "$scratch/samples"
 
 # Both forms must give the same files (each run above emptied every target
 # directory first, so they are copied once more here).
 for shape in even odd; do
-    for form in iso cue; do
-        (cd "$scratch/$shape-$form" && KELVAR_DISC="$scratch/disc.$form" "$KELVAR" "../$shape.job")
-    done
-    for name in "$scratch/$shape-iso"/*.DAT; do
-        cmp "$name" "$(find "$scratch/tree" -name "$(basename "$name")")"
-        cmp "$name" "$scratch/$shape-cue/$(basename "$name")"
+    for b in "${BUILDS[@]}"; do
+        for form in iso cue; do
+            (cd "$scratch/$b-$shape-$form" && KELVAR_DISC="$scratch/disc.$form" "$(kelvar_of "$b")" "../$shape.job")
+        done
+        for name in "$scratch/$b-$shape-iso"/*.DAT; do
+            cmp "$name" "$(find "$scratch/tree" -name "$(basename "$name")")"
+            cmp "$name" "$scratch/$b-$shape-cue/$(basename "$name")"
+        done
     done
 done
 
-printf '\nkelvar, .iso and BIN/CUE, medians:\n'
-printf '%-34s %8s %8s %8s\n' "files" "iso ms" "cue ms" "cue/iso"
-for shape in even odd; do
-    iso=$(hyperfine_stat "$scratch/times.csv" "$shape-iso" median)
-    cue=$(hyperfine_stat "$scratch/times.csv" "$shape-cue" median)
-    record "${shape}_iso_s" "$iso"
-    record "${shape}_cue_s" "$cue"
-    printf '%-34s %8.1f %8.1f %8s\n' "$(grep -c . "$scratch/$shape.job") files at $shape blocks, $((per_file * 2)) MiB" \
-        "$(awk -v s="$iso" 'BEGIN { print s * 1000 }')" "$(awk -v s="$cue" 'BEGIN { print s * 1000 }')" \
-        "$(ratio "$cue" "$iso")"
+printf '\nkelvar, .iso and BIN/CUE, %s rounds, load %s; ms, median (min-max)\n' "$(value raw rounds)" \
+    "$(load_spread raw)"
+printf '%-40s %22s %22s %8s\n' "files" "iso ms" "cue ms" "cue/iso"
+for b in "${BUILDS[@]}"; do
+    for shape in even odd; do
+        printf '%-40s %22s %22s %8s\n' "$b: $(grep -c . "$scratch/$shape.job") files at $shape blocks, $((per_file * 2)) MiB" \
+            "$(spread raw "${b}_${shape}_iso_s" 1000 1)" "$(spread raw "${b}_${shape}_cue_s" 1000 1)" \
+            "$(ratio "$(value raw "${b}_${shape}_cue_s_median")" "$(value raw "${b}_${shape}_iso_s_median")")"
+    done
 done

@@ -20,31 +20,36 @@ constexpr int DumpRootRecord = 116;        // descriptor byte 156
 constexpr int DumpPathTableExtent = 4058;  // block 18, byte 2
 constexpr int DumpPathTableParent = 4062;  // block 18, byte 6
 
-// The dump file seen through two blocks at a time: the block that holds the
-// walk's position and the one after it, so that every byte of a record that
-// starts in the first (at most 33 + 255 bytes) is in the window even when the
-// record runs over the block end. Bytes past the end of the file are zero.
+// The dump file seen through a window of WindowBlocks blocks and the block
+// after them, so that every byte of a record that starts in the window (at
+// most 33 + 255 bytes) is in it even when the record runs over the block end.
+// A read of 64 KiB takes hardly longer than one of a block, and a directory of
+// 4096 entries is then read in four. Bytes past the end of the file are zero.
 class DumpWindow {
 public:
     explicit DumpWindow(DataFile& file) : file_(file) {}
 
     // The record bytes at position; position must be >= 0.
     const unsigned char* At(int64_t position) {
-        int64_t block = position / BlockBytes;
-        if (block != firstBlock_) {
+        const int64_t block = position / BlockBytes;
+        if (firstBlock_ < 0 || block < firstBlock_ || block >= firstBlock_ + WindowBlocks) {
             firstBlock_ = block;
             realBytes_ = file_.Read(uint64_t(block) * BlockBytes, window_.data(), window_.size());
         }
-        return window_.data() + (position - block * BlockBytes);
+        return window_.data() + (position - firstBlock_ * BlockBytes);
     }
 
-    // Whether the file ends before the window's first block: from there on it
-    // reads as nothing but zeros.
-    bool PastEnd() const { return realBytes_ == 0; }
+    // Whether the file ends before the block that holds position (the last
+    // one asked for): from there on it reads as nothing but zeros.
+    bool PastEnd(int64_t position) const {
+        return realBytes_ <= size_t(position / BlockBytes - firstBlock_) * BlockBytes;
+    }
 
 private:
+    static constexpr int64_t WindowBlocks = 32;
+
     DataFile& file_;
-    std::array<unsigned char, 2 * BlockBytes> window_{};
+    std::array<unsigned char, (WindowBlocks + 1) * BlockBytes> window_{};
     int64_t firstBlock_ = -1;
     size_t realBytes_ = 0;
 };
@@ -77,15 +82,26 @@ RootLocation RootLocationOf(const unsigned char* dump) {
     return {Le32At(dump + DumpPathTableExtent), blocks};
 }
 
-Bytes StampText(const unsigned char stamp[6]) {
+namespace {
+
+// StampText into text, in place: a row's text keeps its storage from one
+// load to the next.
+void WriteStampText(const unsigned char stamp[6], Bytes& text) {
     static constexpr char separators[] = "-- ::";
-    Bytes text;
+    text.resize(17);
     for (int i = 0; i < 6; ++i) {
-        int value = stamp[i] % 100;
-        text += char('0' + value / 10);
-        text += char('0' + value % 10);
-        if (i < 5) text += separators[i];
+        const int value = stamp[i] % 100;
+        text[size_t(i) * 3] = char('0' + value / 10);
+        text[size_t(i) * 3 + 1] = char('0' + value % 10);
+        if (i < 5) text[size_t(i) * 3 + 2] = separators[i];
     }
+}
+
+}  // namespace
+
+Bytes StampText(const unsigned char stamp[6]) {
+    Bytes text;
+    WriteStampText(stamp, text);
     return text;
 }
 
@@ -103,7 +119,7 @@ int64_t DecodeDirectory(Program& program, int64_t dirLength) {
             // Nothing more can follow once the walk has left the file's end;
             // stepping through the zero blocks up to dirLength would change
             // nothing.
-            if (window.PastEnd()) break;
+            if (window.PastEnd(position)) break;
             position = (position / BlockBytes + 1) * BlockBytes;
             continue;
         }
@@ -119,7 +135,7 @@ int64_t DecodeDirectory(Program& program, int64_t dirLength) {
 
         entry.EntryExtent = Le32At(record + RecordExtent);
         entry.EntrySize = Le32At(record + RecordSize);
-        entry.EntryStamp = StampText(record + RecordStamp);
+        WriteStampText(record + RecordStamp, entry.EntryStamp);
         if (record[RecordFlags] & RecordFlagDirectory) {
             entry.EntryFlags = FlagDirectory;
         } else {
@@ -133,10 +149,11 @@ int64_t DecodeDirectory(Program& program, int64_t dirLength) {
         // The identifier alone decides: whatever the flags byte says, the
         // one-byte names 0 and 1 are the directory's records of itself and
         // of its parent.
-        if (entry.EntryName == Bytes(1, '\0')) {
+        const bool oneByte = nameLength == 1;
+        if (oneByte && record[RecordName] == 0) {
             entry.EntryName = SelfEntryName;
             entry.EntryFlags = FlagDirectory | FlagSelf;
-        } else if (entry.EntryName == Bytes(1, '\1')) {
+        } else if (oneByte && record[RecordName] == 1) {
             entry.EntryName = ParentEntryName;
             entry.EntryFlags = FlagDirectory | FlagParent;
         } else if (!IsFile(entry)) {

@@ -95,6 +95,14 @@ void Terminal::Start() {
                             (type != nullptr ? type : "(TERM not set)"));
     }
     set_term(s.Screen);
+    // Until it has once been suspended and resumed, ncurses writes its output
+    // out at every cursor move of an update (some fifty writes for a page of
+    // the list, each a wake-up of whatever reads the terminal); once resumed,
+    // an update goes out in one write. It is resumed here, before anything is
+    // drawn, and before colours are started, so that neither step resets the
+    // terminal's palette.
+    endwin();
+    doupdate();
 
     s.Colours = has_colors() && start_color() == OK && COLOR_PAIRS > 16;
     if (s.Colours) {

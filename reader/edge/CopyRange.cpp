@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <memory>
 #include <new>
 
@@ -18,10 +19,6 @@ namespace {
 // Measured against 256 KiB, 2 and 4 MiB on odd-block copies of 100 MiB files:
 // the fastest, level with dd bs=1M.
 constexpr size_t BufferSize = 1 << 20;
-// The most one copy_file_range call is asked for: short enough for a signal
-// to be acted on between calls and for the progress to move several times a
-// second, and still a few milliseconds of copying in the page cache.
-constexpr uint64_t KernelChunk = uint64_t{16} << 20;
 
 uint64_t PageSize() {
     static const uint64_t size = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
@@ -41,15 +38,21 @@ struct Piece {
     }
 };
 
+struct FreeBuffer {
+    void operator()(char* bytes) const { std::free(bytes); }
+};
+
 void CopyThroughBuffer(Disc& disc, Piece piece, int fd, Pace& pace) {
-    // One buffer for the whole run, its pages touched only as far as used;
-    // aligned to a page, so that a drive read past the page cache goes
-    // straight into it.
-    struct Aligned {
-        void operator()(char* bytes) const { ::operator delete[](bytes, std::align_val_t{4096}); }
-    };
-    static const std::unique_ptr<char[], Aligned> buffer(
-        static_cast<char*>(::operator new[](BufferSize, std::align_val_t{4096})));
+    // One buffer for the whole run, its pages touched only as far as used,
+    // and starting on a page as dd's does (a drive read past the page cache
+    // goes straight into it): a copy of 640 MiB from half a page
+    // into the image took 1.06 to 1.08 times as long through a buffer that
+    // starts 16 bytes into a page, where malloc puts it.
+    static const std::unique_ptr<char, FreeBuffer> buffer([] {
+        auto* bytes = static_cast<char*>(std::aligned_alloc(PageSize(), BufferSize));
+        if (bytes == nullptr) throw std::bad_alloc();
+        return bytes;
+    }());
     while (piece.Count > 0) {
         const size_t want = static_cast<size_t>(
             pace.Step(std::min<uint64_t>({piece.Count, BufferSize, disc.ReadStep()})));
@@ -81,7 +84,7 @@ void CopyInKernel(const PlainSpan& span, Piece& piece, int fd, Pace& pace) {
     while (piece.Count > 0) {
         loff_t from = static_cast<loff_t>(span.Base + piece.Start);
         loff_t to = static_cast<loff_t>(piece.At);
-        const uint64_t step = pace.Step(std::min(piece.Count, KernelChunk));
+        const uint64_t step = pace.Step(piece.Count);
         const ssize_t copied =
             copy_file_range(span.Fd, &from, fd, &to, static_cast<size_t>(step), 0);
         if (copied < 0) {
@@ -101,11 +104,16 @@ void CopyInKernel(const PlainSpan& span, Piece& piece, int fd, Pace& pace) {
     }
 }
 
-// Copies bytes that hold data. The kernel's copy goes page by page through the
-// page cache: where the source and the target lie differently in a page it
-// takes half as long again as a plain read and write.
+// Copies bytes that hold data. The kernel's copy takes one call where the
+// buffer takes a read and a write, and touches no buffer, which is worth it
+// for a piece that one read of the buffer would take, where the source and
+// the target lie alike in a memory page. For more it is the slower one where
+// the file system cannot share blocks (ext4): 640 MiB at an even block took
+// 1.15 to 1.2 times a read and write of 1 MiB (dd bs=1M) warm, 1.05 cold,
+// and where the two lie differently in a page half as long again.
 void CopyData(Disc& disc, const PlainSpan& span, Piece piece, int fd, Pace& pace) {
-    if ((span.Base + piece.Start) % PageSize() == piece.At % PageSize()) {
+    if (piece.Count < BufferSize &&
+        (span.Base + piece.Start) % PageSize() == piece.At % PageSize()) {
         CopyInKernel(span, piece, fd, pace);
     }
     if (piece.Count > 0) CopyThroughBuffer(disc, piece, fd, pace);

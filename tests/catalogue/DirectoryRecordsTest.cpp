@@ -242,6 +242,16 @@ std::vector<DecodeCase> DecodeCases() {
                      4});
     cases.push_back({"a name over the block end reads on into the next block", NameOverBlockEnd(),
                      4096, NameOverBlockEndRows(), 8, 14});
+    {
+        // The same from block 31 on, over the end of the first 32 blocks,
+        // which are read together; a record in block 33 after it.
+        Bytes dump = Bytes(31 * 2048, '\0') + NameOverBlockEnd() +
+                     DirectoryBuilder().Add(Record("AFTER;1", 50, 5)).Build();
+        std::vector<RowSummary> rows = NameOverBlockEndRows();
+        rows.push_back({0, "AFTER;1", 50, 5});
+        cases.push_back(
+            {"a name over the end of block 31 reads on too", dump, 34 * 2048, rows, 9, 19});
+    }
     return cases;
 }
 
@@ -325,7 +335,8 @@ TEST(DecodeDirectoryTest, AHugeDirLengthOverAShortDumpReadsLittle) {
     rig.Files.SetContent(DumpFileName, DirectoryBuilder().Add(Record("ONLY;1", 1, 1)).Build());
     DecodeDirectory(rig.Program, int64_t(1) << 40);
     EXPECT_EQ(rig.Program.State.EntryCount, 1);
-    EXPECT_LE(rig.Files.LargestRead(), size_t(4096));
+    // The walk reads a window of 33 blocks at most, whatever dirLength says.
+    EXPECT_LE(rig.Files.LargestRead(), size_t(33 * 2048));
 }
 
 TEST(DecodeDirectoryTest, AMissingDumpIsCreatedEmptyAndDecodesNothing) {

@@ -85,6 +85,10 @@ TEST_F(PosixFilesTest, TextFileLinesEndInCrLfAndCreatingTruncates) {
     file->WriteLine("");
     file->Close();
     EXPECT_EQ(ReadFile(dir_ / "orblis$.tmp"), " 1   32808   4096  orblis$.dat\r\n\r\n");
+    // The older file is gone, under any name.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 struct AppendCase {

@@ -123,25 +123,32 @@ TEST_F(CopyRangeTest, KeepsOffsetsAndCountsWholePastFourGibibytes) {
     EXPECT_EQ(next, start + count);
 }
 
-TEST_F(CopyRangeTest, CopiesAPlainSpanInTheKernelWhereItLiesInAPageAsTheTargetDoes) {
+TEST_F(CopyRangeTest, CopiesAShortPlainSpanInTheKernelWhereItLiesInAPageAsTheTargetDoes) {
     // The kernel copies page by page: only where the image's byte and the
     // target's byte lie at the same place in a page is it as fast as a read
-    // and a write. Elsewhere the bytes go through the buffer.
+    // and a write, and only for less than the buffer holds. Elsewhere the
+    // bytes go through the buffer.
     const std::string junk(1000, 'j');
     const std::string data = Pattern(0, 3 * MiB);
     WriteFile(dir_ / "image", junk + data);
     const int image = open((dir_ / "image").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(image, 0);
+    constexpr uint64_t Short = MiB - 1, Long = 2 * MiB + 5000;
     const struct {
-        uint64_t base, start, at;
+        uint64_t base, start, at, count;
         bool kernel;
     } cases[] = {
-        {0, 4096, 0, true},      // an even block to a new file
-        {0, 2048, 0, false},     // an odd block
-        {0, 2048, 2048, true},   // an odd block after one block of the file
-        {0, 4096, 2048, false},  // an even block after one block of the file
-        {1000, 3096, 0, true},   // a span that begins inside the file
-        {1000, 10, 0, false},
+        {0, 4096, 0, Short, true},   // an even block to a new file
+        {0, 4096, 0, 200704, true},  // a directory's dump
+        {0, 4096, 0, MiB, false},    // as much as the buffer holds
+        {0, 4096, 0, Long, false},   // more
+        {0, 2048, 0, Short, false},  // an odd block
+        {0, 2048, 0, Long, false},
+        {0, 2048, 2048, Short, true},   // an odd block after one block of the file
+        {0, 4096, 2048, Short, false},  // an even block after one block of the file
+        {1000, 3096, 0, Short, true},   // a span that begins inside the file
+        {1000, 3096, 0, Long, false},
+        {1000, 10, 0, Short, false},
     };
     for (const auto& c : cases) {
         FakeDisc disc(data.size());
@@ -149,12 +156,13 @@ TEST_F(CopyRangeTest, CopiesAPlainSpanInTheKernelWhereItLiesInAPageAsTheTargetDo
         const int fd = Create("out");
         const std::string head(c.at, 'h');
         ASSERT_EQ(write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
-        const uint64_t count = 2 * MiB + 5000;
-        CopyRange(disc, c.start, count, fd, c.at);
+        CopyRange(disc, c.start, c.count, fd, c.at);
         close(fd);
-        const std::string source = (junk + data).substr(c.base + c.start, count);
-        EXPECT_TRUE(SameBytes(ReadAll(dir_ / "out"), head + source)) << c.base << " " << c.start;
-        EXPECT_EQ(disc.reads.empty(), c.kernel) << c.base << " " << c.start << " " << c.at;
+        const std::string source = (junk + data).substr(c.base + c.start, c.count);
+        EXPECT_TRUE(SameBytes(ReadAll(dir_ / "out"), head + source))
+            << c.base << " " << c.start << " " << c.count;
+        EXPECT_EQ(disc.reads.empty(), c.kernel)
+            << c.base << " " << c.start << " " << c.at << " " << c.count;
     }
     close(image);
 }
