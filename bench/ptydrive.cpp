@@ -752,6 +752,42 @@ int StopMode(const std::string& workdir, int rounds, const std::vector<Item>& it
     return 0;
 }
 
+// For the drive tests: n rounds of Ctrl+\ on the idle start-up screen and
+// during a copy of the program in workdir; the slowest stop during a copy
+// and the medians, as "stop_copy_ms_max", "stop_idle_ms_median" and
+// "stop_copy_ms_median".
+int StopTimesMode(const std::string& workdir, int n, const std::vector<std::string>& argv) {
+    std::vector<double> idle, copying;
+    for (int i = 0; i < n; ++i) {
+        for (const bool copy : {false, true}) {
+            Session s(workdir, argv);
+            s.WaitFor([&] { return s.RowHas(25, "頁") && s.OnlyHighlighted(1); },
+                      "the start-up screen");
+            s.Settle();
+            if (copy) {
+                MoveTo(s, 2, Down);
+                MoveTo(s, 3, Down);
+                s.Send("C");
+                s.WaitFor([&] { return s.RowHas(25, "コピー中"); }, "the progress line");
+            }
+            const auto start = Clock::now();
+            s.Send(ForcedStop);
+            s.WaitFor([&] { return s.RowHas(2, "強制終了しました。"); }, "the final screen");
+            (copy ? copying : idle).push_back(Ms(Clock::now() - start));
+            if (s.WaitExit() != 0) Fail("the forced stop did not end with status 0");
+        }
+    }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        const size_t middle = values.size() / 2;
+        return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    };
+    Print("stop_idle_ms_median", median(idle));
+    Print("stop_copy_ms_median", median(copying));
+    Print("stop_copy_ms_max", *std::max_element(copying.begin(), copying.end()));
+    return 0;
+}
+
 int RowsMode(const std::string& workdir, const std::vector<std::string>& argv) {
     Session s(workdir, argv);
     const auto print = [&] {
@@ -801,6 +837,7 @@ int main(int argc, char** argv) {
                      "       ptydrive visit WORKDIR 0|1 -- PROGRAM ARGS...\n"
                      "       ptydrive jobfile WORKDIR JOBCOPY -- PROGRAM ARGS...\n"
                      "       ptydrive rows WORKDIR -- PROGRAM ARGS...\n"
+                     "       ptydrive stoptimes WORKDIR N -- PROGRAM ARGS...\n"
                      "SESSION: session NAME PROGRAM ARGS... ';'\n"
                      "ITEM: SESSION | command NAME DIR [VAR=VALUE...] PROGRAM ARGS... ';'\n");
         return 2;
@@ -819,6 +856,9 @@ int main(int argc, char** argv) {
         return StopMode(before[1], rounds, items);
     }
     if (mode == "rows" && before.size() == 2) return RowsMode(before[1], program);
+    if (mode == "stoptimes" && before.size() == 3 && !program.empty()) {
+        return StopTimesMode(before[1], std::stoi(before[2]), program);
+    }
     if (mode == "visit" && before.size() == 3 && !program.empty())
         return VisitMode(before[1], before[2] == "1", program);
     if (mode == "jobfile" && before.size() == 3 && !program.empty())

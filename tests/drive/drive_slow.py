@@ -49,7 +49,7 @@ for signal in 15 3 15; do
     result stop "$signal $(drivetimer stop 65536 $signal -- kelvar -q long.job)"
     result left "$(ls -A | grep -v -x -e long.job -e pace.job | tr '\n' ' ')"
 done
-ptydrive stop /tmp/w 1 -- /bin/orblis >orblis.out 2>&1
+ptydrive stoptimes /tmp/w 1 -- /bin/orblis >orblis.out 2>&1
 result orblis-status $?
 result orblis-stop "$(sed -n 's/^stop_copy_ms_max //p' orblis.out)"
 result left "$(ls -A | grep -v -x -e long.job -e pace.job -e orblis.out | tr '\n' ' ')"

@@ -113,7 +113,9 @@ def unpacked_kernel(version, cache):
             except Exception:
                 elf = b""
             if elf[:4] == b"\x7fELF":
-                partial = target + ".part"
+                # The drive tests run at once: each unpacks into a name of its
+                # own, and the last rename wins with the same bytes.
+                partial = "%s.%d.part" % (target, os.getpid())
                 with open(partial, "wb") as out:
                     out.write(elf)
                 os.replace(partial, target)
