@@ -220,10 +220,6 @@ ChildOutcome RunToEnd(ChildLaunch launch, posix::UniqueFd input, posix::UniqueFd
     wait.WatchErrors(std::move(errorRead));
     if (progress != nullptr) wait.WatchProgress(std::move(progressRead), *progress);
     if (terminal != nullptr && terminal->Held()) wait.WatchTerminal(*terminal);
-    // What the screen is to show while the child runs (the busy item) goes
-    // out now that it has started: the update and the child's start overlap,
-    // where the update before the start made the child wait for it.
-    if (terminal != nullptr) terminal->Present();
     const int status = wait.Wait();
     ChildOutcome outcome;
     outcome.FirstErrorLine = wait.FirstErrorLine();
@@ -332,6 +328,7 @@ CommandResult ChildProcesses::Run(std::string_view commandLine, ProgressDisplay*
     if (!line) {
         throw PlatformError("cannot run " + std::string(commandLine) + ": syntax error");
     }
+    terminal_.Present();
 
     ChildLaunch launch;
     launch.Name = line->Program;

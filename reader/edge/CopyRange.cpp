@@ -109,8 +109,8 @@ void CopyInKernel(const PlainSpan& span, Piece& piece, int fd, Pace& pace) {
 // for a piece that one read of the buffer would take, where the source and
 // the target lie alike in a memory page. For more it is the slower one where
 // the file system cannot share blocks (ext4): 640 MiB at an even block took
-// 1.15 to 1.2 times a read and write of 1 MiB (dd bs=1M) warm, 1.05 cold,
-// and where the two lie differently in a page half as long again.
+// 1.1 to 1.3 times a read and write of 1 MiB (dd bs=1M) warm, 1.05 to 1.17
+// cold, and where the two lie differently in a page half as long again.
 void CopyData(Disc& disc, const PlainSpan& span, Piece piece, int fd, Pace& pace) {
     if (piece.Count < BufferSize &&
         (span.Base + piece.Start) % PageSize() == piece.At % PageSize()) {
