@@ -34,13 +34,17 @@ for b in "${BUILDS[@]}"; do
     items+=(session "$b" "$(orblis_of "$b")" "$big" ";")
 done
 # Every command in a directory of its own, where it replaces only the file of
-# its own run before, as when hyperfine repeats it.
-items+=(command true "$work/dump" /bin/true ";")
-items+=(command dd "$work/dd" /bin/dd "if=$big" "of=orblis\$.dat" bs=1M "skip=$start" "count=$count"
-    iflag=skip_bytes,count_bytes status=none ";")
+# its own run before, as when hyperfine repeats it; the builds' runs of one
+# job side by side, so that each has the other and one neighbour more before
+# it, by turns.
 for b in "${BUILDS[@]}"; do
     mkdir "$work/dump-$b" "$work/trivial-$b"
     items+=(command "dump_$b" "$work/dump-$b" "KELVAR_DISC=$big" "$(kelvar_of "$b")" "$work/directory.job" ";")
+done
+items+=(command dd "$work/dd" /bin/dd "if=$big" "of=orblis\$.dat" bs=1M "skip=$start" "count=$count"
+    iflag=skip_bytes,count_bytes status=none ";")
+items+=(command true "$work/dump" /bin/true ";")
+for b in "${BUILDS[@]}"; do
     items+=(command "trivial_$b" "$work/trivial-$b" "KELVAR_DISC=$big" "$(kelvar_of "$b")" "$work/trivial.job"
         ";")
 done
