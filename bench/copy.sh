@@ -36,8 +36,9 @@
 # page cache (dd iflag=nocache count=0, a POSIX_FADV_DONTNEED of those files
 # alone; writing /proc/sys/vm/drop_caches has no effect on this machine), so
 # the bytes come from the disk (on a VM a disk the host caches). Times are the
-# median, min and max of BENCH_ROUNDS rounds (default 10 for small, 15 for
-# the 100 MiB files, 10 for 640 MiB); peak memory is /usr/bin/time of the
+# median, min and max of BENCH_ROUNDS rounds (default 10 for small, 20 for
+# the large files: one run in six or seven takes two to six times as long on
+# this VM, whichever tool it is); peak memory is /usr/bin/time of the
 # command (the tool, under /bin/sh), three more rounds. Last, `strace -c -w`
 # of one kelvar run per warm selection shows where its wall time goes.
 #
@@ -73,8 +74,8 @@ measure() {  # SET CACHE
     local set=$1 cache=$2 kind rounds
     case $set in
         small) kind=small rounds=${BENCH_ROUNDS:-10} ;;
-        even | odd) kind=large rounds=${BENCH_ROUNDS:-15} ;;
-        long_*) kind=long rounds=${BENCH_ROUNDS:-10} ;;
+        even | odd) kind=large rounds=${BENCH_ROUNDS:-20} ;;
+        long_*) kind=long rounds=${BENCH_ROUNDS:-20} ;;
     esac
     local src=$DATA/copy-$kind image=$DATA/copy-$kind.iso job=$work/$set.job key=${set}_$cache
     write_job "$set" "$job"

@@ -30,7 +30,8 @@
 //       each round, in every session: Enter on row 3 of the root (the big
 //       directory), timed until the page indicator "  1/228 頁" shows and the
 //       output settles (the time of the last byte), then Backspace, timed the
-//       same way; and every command once, its wall time. A
+//       same way; and every command once, its wall time, after 100 ms
+//       without a run (as a key comes after its screen has settled). A
 //       round unrecorded comes first. Then ten seconds idle.
 //   ptydrive stop     WORKDIR ROUNDS SESSION...
 //       each round, for every session: Ctrl+\ on the start-up screen, and
@@ -629,6 +630,10 @@ int NavigateMode(const std::string& workdir, int rounds, const std::vector<Item>
         if (sessions[i]) {
             visit(*sessions[i], items[i].Name, record);
         } else {
+            // From as quiet a machine as a key is sent from: a session's key
+            // follows the 100 ms in which its screen settles, and a start
+            // after a pause takes longer than one right after another.
+            poll(nullptr, 0, int(Quiet.count()));
             const double ms = RunCommand(items[i]);
             if (record) Sample(items[i].Name + "_ms", ms);
         }
