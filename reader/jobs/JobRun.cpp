@@ -92,9 +92,11 @@ JobSize SizeOf(JobFileReader& jobs, const TargetRuns::SameFile& sameFile) {
 // The targets of one run, written one after the other.
 class JobRun {
 public:
-    JobRun(Disc& disc, RecordIndex& records, Pace& pace,
+    JobRun(Disc& disc, RecordIndex& records, Pace& pace, uint64_t targets,
            const std::function<void(const std::string&)>& fail)
-        : disc_(disc), records_(records), pace_(pace), commits_(written_, fail) {}
+        : disc_(disc), records_(records), pace_(pace), commits_(written_, fail) {
+        written_.Reserve(targets);
+    }
 
     // Writes the target of run; throws with the reason it failed.
     void Write(TargetRun& run) {
@@ -199,7 +201,7 @@ int RunJobFile(const JobSettings& settings) {
         };
         const JobSize size = SizeOf(*jobs, sameFile);
         progress.Plan(size.Targets, size.Bytes);
-        JobRun run(*disc, records, pace, fail);
+        JobRun run(*disc, records, pace, size.Targets, fail);
         TargetRuns runs(*jobs, sameFile);
         for (TargetRun target; runs.Next(target);) {
             const std::string name = target.Lines.front().Target;
