@@ -17,6 +17,16 @@ using namespace format;
 namespace {
 
 constexpr uint64_t BlockBytes = 2048;
+
+// What a table beside the records holds for record, if anything; the table is
+// in the order of the records.
+template <typename T>
+const T* HeldFor(const std::vector<std::pair<uint32_t, T>>& table, uint32_t record) {
+    const auto held = std::lower_bound(
+        table.begin(), table.end(), record,
+        [](const std::pair<uint32_t, T>& entry, uint32_t number) { return entry.first < number; });
+    return held != table.end() && held->first == record ? &held->second : nullptr;
+}
 // A directory is read a piece at a time, so that one of any size costs no
 // more memory than this; a record never crosses a block.
 constexpr uint64_t PieceBytes = uint64_t{1} << 20;
@@ -213,15 +223,15 @@ void RecordIndex::IndexFile(Tree& tree, std::string_view record, uint32_t extent
                             uint32_t directory, uint64_t offset) {
     const auto identifierLength = static_cast<uint8_t>(record[RecordNameLength]);
     Indexed file{};
-    file.Size = Le32At(record, RecordSize);
+    const auto number = static_cast<uint32_t>(records_.size());
     file.Directory = directory;
     file.Offset = static_cast<uint32_t>(offset);
     file.IdentifierLength = identifierLength;
     file.Length = static_cast<uint8_t>(record.size());
-    file.Flags = static_cast<uint8_t>(record[RecordFlags]);
+    file.MultiExtent = (static_cast<uint8_t>(record[RecordFlags]) & RecordFlagMultiExtent) != 0;
     std::memcpy(file.Stamp, record.data() + RecordStamp, sizeof file.Stamp);
-    file.Kind = tree.Kind;
-    file.Rock = FileKind::Regular;
+    file.Joliet = tree.Kind == TreeKind::Joliet;
+    file.Rock = static_cast<uint8_t>(FileKind::Regular);
     std::string names(record.substr(RecordName, identifierLength));
     if (tree.Kind == TreeKind::Primary && tree.RockRidge) {
         const SystemUseEntries entries = EntriesOf(tree, record);
@@ -230,13 +240,16 @@ void RecordIndex::IndexFile(Tree& tree, std::string_view record, uint32_t extent
             file.RockRidgeLength = static_cast<uint16_t>(entries.Name.size());
             names += entries.Name;
         }
-        file.Rock = KindOf(entries);
-        if (file.Rock == FileKind::SymbolicLink) {
-            file.LinkLength = static_cast<uint16_t>(entries.LinkTarget.size());
+        const FileKind kind = KindOf(entries);
+        file.Rock = static_cast<uint8_t>(kind);
+        if (kind == FileKind::SymbolicLink) {
+            links_.emplace_back(number, static_cast<uint16_t>(entries.LinkTarget.size()));
             names += entries.LinkTarget;
         }
         file.HasZisofs = entries.Zisofs.has_value();
-        if (entries.Zisofs) file.Zisofs = *entries.Zisofs;
+        if (entries.Zisofs) {
+            zisofs_.emplace_back(number, Compressed{*entries.Zisofs, Le32At(record, RecordSize)});
+        }
     }
     if (std::string_view(names_).substr(lastNames_, lastNamesLength_) != names) {
         lastNames_ = static_cast<uint32_t>(names_.size());
@@ -246,7 +259,7 @@ void RecordIndex::IndexFile(Tree& tree, std::string_view record, uint32_t extent
     file.Names = lastNames_;
     if (const auto xa = ReadXaAttributes(SystemUseArea(record, 0))) {
         file.HasXa = true;
-        xa_.emplace_back(static_cast<uint32_t>(records_.size()), *xa);
+        xa_.emplace_back(number, *xa);
     }
     // The records of a block are kept in the order they are met.
     uint32_t* link = &first_[wanted_.SlotOf(extent)];
@@ -272,12 +285,9 @@ const RecordIndex::Indexed* RecordIndex::Match(uint32_t extent, std::span<const 
         recorded.Found = true;
         recorded.Modified = RecordingTime(file.Stamp);
         if (file.HasXa) {
-            const auto xa = std::lower_bound(xa_.begin(), xa_.end(), at,
-                                             [](const std::pair<uint32_t, XaAttributes>& held,
-                                                uint32_t record) { return held.first < record; });
-            if (xa != xa_.end() && xa->first == at) recorded.Xa = xa->second;
+            if (const XaAttributes* xa = HeldFor(xa_, at)) recorded.Xa = *xa;
         }
-        if (file.Kind == TreeKind::Joliet) {
+        if (file.Joliet) {
             const std::u32string name = WithoutVersion(Utf16Characters(identifier));
             if (!ShownAs(name, shown)) continue;
             recorded.Name = Utf8Of(name);
@@ -291,15 +301,18 @@ const RecordIndex::Indexed* RecordIndex::Match(uint32_t extent, std::span<const 
             rockRidge = characters ? ShownAs(*characters, shown) : shown == name;
             if (rockRidge) {
                 recorded.Name = characters ? name : ShiftJisToUtf8(name).value_or(name);
-                recorded.Kind = file.Rock;
-                recorded.LinkTarget = std::string(
-                    NameOf(file, file.IdentifierLength + file.RockRidgeLength, file.LinkLength));
+                recorded.Kind = static_cast<FileKind>(file.Rock);
+                if (const uint16_t* length = HeldFor(links_, at)) {
+                    recorded.LinkTarget = std::string(
+                        NameOf(file, file.IdentifierLength + file.RockRidgeLength, *length));
+                }
                 // Only with --long-names does orblis ask for a zisofs file by
                 // its name at its real size.
-                if (file.HasZisofs && target.size() == 1 &&
-                    static_cast<uint64_t>(first.Count) == file.Zisofs.RealSize) {
+                const Compressed* zisofs = file.HasZisofs ? HeldFor(zisofs_, at) : nullptr;
+                if (zisofs && target.size() == 1 &&
+                    static_cast<uint64_t>(first.Count) == zisofs->Entry.RealSize) {
                     recorded.Compressed =
-                        ZisofsFile{uint64_t{extent} * BlockBytes, file.Size, file.Zisofs};
+                        ZisofsFile{uint64_t{extent} * BlockBytes, zisofs->Size, zisofs->Entry};
                     return &file;
                 }
             }
@@ -334,7 +347,11 @@ const RecordIndex::Indexed* RecordIndex::Locate(std::span<const JobLine> target,
     if (!started_) {
         // Most blocks wanted are the extent of one record: held at once,
         // the records need no room to grow into.
-        records_.reserve(std::min<uint64_t>(wanted_.Size(), limits_.Records));
+        const uint64_t held = std::min<uint64_t>(wanted_.Size(), limits_.Records);
+        records_.reserve(held);
+        // And room for names of 16 bytes each, so that they seldom move: a
+        // string that grows by doubling holds the old and the new at once.
+        names_.reserve(held * 16);
         Start();
     }
     // orblis names files from the Joliet tree only where the primary one has
@@ -361,11 +378,12 @@ RecordedFile RecordIndex::Find(std::span<const JobLine> target) {
 bool RecordIndex::SameFile(const JobLine& previous, const JobLine& next) {
     RecordedFile ignored;
     const Indexed* first = Locate(std::span(&previous, 1), ignored);
-    if (first == nullptr || !(first->Flags & RecordFlagMultiExtent)) return false;
+    if (first == nullptr || !first->MultiExtent) return false;
     // Copied: a later search may move the records.
     const Indexed before = *first;
     const Indexed* second = Locate(std::span(&next, 1), ignored);
-    if (second == nullptr || second->Kind != before.Kind || second->Directory != before.Directory) {
+    if (second == nullptr || second->Joliet != before.Joliet ||
+        second->Directory != before.Directory) {
         return false;
     }
     // The next record follows in the same block, or begins the next block

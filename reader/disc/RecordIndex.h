@@ -137,29 +137,30 @@ private:
         bool Present = false;    // the disc has this tree
         bool Exhausted = false;
     };
-    // One record of a wanted block. Its names stand in names_.
+    // One record of a wanted block. Its names stand in names_; what few
+    // records have (zisofs, XA attributes, a link's target) stands in tables
+    // beside it, by the record's number.
     struct Indexed {
-        uint32_t Size;
         uint32_t Directory;  // the first block of the directory that holds it
         uint32_t Offset;     // its byte within that directory
         uint32_t Names;      // where its identifier begins in names_; the Rock Ridge
                              // name and a link's target follow it
         uint32_t Next;       // the next record of the same block, or None
-        uint16_t IdentifierLength;
         uint16_t RockRidgeLength;
-        uint16_t LinkLength;
-        uint8_t Length;  // the record's length byte
-        uint8_t Flags;   // the file flags
         uint8_t Stamp[7];
-        TreeKind Kind;
-        bool HasRockRidgeName;
-        FileKind Rock;   // what the PX entry says
-        bool HasZisofs;  // a ZF entry, which Zisofs holds
-        bool HasXa;      // XA attributes, which xa_ holds
-        ZisofsEntry Zisofs;
+        uint8_t Length;  // the record's length byte
+        uint8_t IdentifierLength;
+        bool Joliet : 1;       // of the Joliet tree, else of the primary one
+        bool MultiExtent : 1;  // the file flags' multi-extent bit
+        bool HasRockRidgeName : 1;
+        bool HasZisofs : 1;  // a ZF entry, which zisofs_ holds with the size
+        bool HasXa : 1;      // XA attributes, which xa_ holds
+        uint8_t Rock : 3;    // what the PX entry says, a FileKind
+
+        TreeKind Kind() const { return Joliet ? TreeKind::Joliet : TreeKind::Primary; }
     };
     // A job of a million files holds a million of them.
-    static_assert(sizeof(Indexed) <= 48);
+    static_assert(sizeof(Indexed) <= 28);
     static constexpr uint32_t None = UINT32_MAX;
 
     void Start();
@@ -186,6 +187,12 @@ private:
     // The XA attributes of the records that have them, by record, in order:
     // only the files of XA discs have them.
     std::vector<std::pair<uint32_t, format::XaAttributes>> xa_;
+    struct Compressed {
+        ZisofsEntry Entry;
+        uint32_t Size;  // the record's data length: the compressed file's
+    };
+    std::vector<std::pair<uint32_t, Compressed>> zisofs_;
+    std::vector<std::pair<uint32_t, uint16_t>> links_;  // the length of a link's target
     // The names of the record indexed last, which the next extents of a file
     // recorded in several share rather than hold again.
     uint32_t lastNames_ = 0;
