@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # CHD images read by kelvar, against the way to the same files without it:
 # `chdman extractcd` of the whole disc to BIN/CUE first. Three figures, each
-# a ratio of medians in one hyperfine run:
+# a ratio of medians of interleaved rounds (bench/rounds.py: every command
+# once a round, the order reversed every other round):
 #
 #   middle  one file of 2 MiB from the middle of a 650 MB disc (between two
 #           files of 320 MB) copied from the CHD, against chdman extractcd of
@@ -17,17 +18,18 @@
 # .iso by genisoimage, BIN/CUE images of raw mode 1 sectors with their parity
 # (bench/rawbin.cpp) and an audio track, and the CHDs by chdman createcd from
 # those (its own codecs, or -c cdlz). Caches are warm; every run writes new
-# files. Peak memory is /usr/bin/time -v of each command once.
+# files, and every copy is compared with its source after its run (not
+# timed). Peak memory is /usr/bin/time of each of kelvar's runs, three rounds.
 #
-# usage: bench/chd.sh   (BENCH_RUNS=N runs per command, default 5)
+# usage: bench/chd.sh   (BENCH_ROUNDS=N rounds, default 5)
 source "$(dirname "$0")/lib.sh"
 
-need hyperfine genisoimage xorriso chdman /usr/bin/time base64
+need genisoimage xorriso chdman python3 /usr/bin/time base64
 build_programs
 start_results chd
 work=$(mktemp -d "$BUILD/chd.XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
-runs=${BENCH_RUNS:-5}
+rounds=${BENCH_ROUNDS:-5}
 
 # The tree, its .iso, its BIN/CUE and its CHD (chdman's codecs, or those
 # given), made once.
@@ -78,60 +80,53 @@ for dir in middle middle-sheet small-chd small-iso large; do mkdir -p "$work/$di
 
 echo "CHDs: middle $(du -m "$DATA/chd-middle.chd" | cut -f1) MB, small $(du -m "$DATA/chd-small.chd" | cut -f1) MB, large (cdlz) $(du -m "$DATA/chd-large.chd" | cut -f1) MB; kelvar: $KELVAR"
 extract() {  # NAME: chdman extractcd of the CHD into $work/NAME-x.cue and .bin
-    printf "chdman extractcd -f -i '%s' -o '%s' -ob '%s' >/dev/null" "$DATA/chd-$1.chd" "$work/$1-x.cue" "$work/$1-x.bin"
+    printf "chdman extractcd -f -i '%s' -o '%s' -ob '%s' >/dev/null 2>&1" "$DATA/chd-$1.chd" "$work/$1-x.cue" "$work/$1-x.bin"
 }
 copy() {  # DIR DISC JOB
     printf "cd '%s' && KELVAR_DISC='%s' '%s' '%s'" "$work/$1" "$2" "$KELVAR" "$3"
 }
-hyperfine --style basic --warmup 1 --runs "$runs" --export-csv "$work/times.csv" \
-    --prepare "rm -f '$work'/middle*/*.DAT '$work'/small-*/*.BIN '$work'/large/*.DAT '$work'/*-x.bin" \
-    -n middle-chd "$(copy middle "$DATA/chd-middle.chd" ../middle.job)" \
-    -n middle-extract-copy "$(extract middle) && $(copy middle-sheet "$work/middle-x.cue" ../middle.job)" \
-    -n small-chd "$(copy small-chd "$DATA/chd-small.chd" ../small.job)" \
-    -n small-iso "$(copy small-iso "$DATA/chd-small.iso" ../small.job)" \
-    -n small-extract "$(extract small)" \
-    -n large-chd "$(copy large "$DATA/chd-large.chd" ../large.job)" \
-    -n large-extract "$(extract large)"
+{
+    printf 'middle_chd\t%s\t%s\n' "$work" "$(copy middle "$DATA/chd-middle.chd" ../middle.job)"
+    printf 'middle_extract_copy\t%s\t%s\n' "$work" \
+        "$(extract middle) && $(copy middle-sheet "$work/middle-x.cue" ../middle.job)"
+    printf 'small_chd\t%s\t%s\n' "$work" "$(copy small-chd "$DATA/chd-small.chd" ../small.job)"
+    printf 'small_iso\t%s\t%s\n' "$work" "$(copy small-iso "$DATA/chd-small.iso" ../small.job)"
+    printf 'small_extract\t%s\t%s\n' "$work" "$(extract small)"
+    printf 'large_chd\t%s\t%s\n' "$work" "$(copy large "$DATA/chd-large.chd" ../large.job)"
+    printf 'large_extract\t%s\t%s\n' "$work" "$(extract large)"
+} >"$work/plan"
+# Every copy is the file of its tree; the small files from the CHD are those
+# of the tree as well.
+cat >"$work/check" <<EOF
+case \$BENCH_TOOL in
+    middle_chd) cmp -s '$work/middle/M.DAT' '$DATA/chd-middle/M.DAT' ;;
+    middle_extract_copy) cmp -s '$work/middle-sheet/M.DAT' '$DATA/chd-middle/M.DAT' ;;
+    small_chd) diff -rq '$work/small-chd' '$DATA/copy-small' >/dev/null ;;
+    small_iso) diff -rq '$work/small-iso' '$DATA/copy-small' >/dev/null ;;
+    large_chd) cmp -s '$work/large/BIG.DAT' '$DATA/chd-large/BIG.DAT' ;;
+    *) [ -s '$work/'*-x.bin ] ;;
+esac
+EOF
+prepare="rm -f '$work'/middle*/*.DAT '$work'/small-*/*.BIN '$work'/large/*.DAT '$work'/*-x.bin '$work'/*-x.cue"
+cat "$DATA"/chd-*.chd "$DATA"/chd-small.iso >/dev/null
+say "chd: $rounds rounds of the seven commands, and 3 of peak memory"
+python3 "$ROUNDS_PY" --rounds "$rounds" --rss-rounds 3 --prepare "$prepare" --check "sh $work/check" \
+    "$work/plan" >"$work/samples"
+record_samples "$work/samples"
 
-# The copies are the files of the trees, and the same from the CHD as from
-# the sheet or the .iso.
-(cd "$work/middle" && KELVAR_DISC="$DATA/chd-middle.chd" "$KELVAR" ../middle.job)
-cmp "$work/middle/M.DAT" "$DATA/chd-middle/M.DAT"
-(cd "$work/large" && KELVAR_DISC="$DATA/chd-large.chd" "$KELVAR" ../large.job)
-cmp "$work/large/BIG.DAT" "$DATA/chd-large/BIG.DAT"
-(cd "$work/small-chd" && KELVAR_DISC="$DATA/chd-small.chd" "$KELVAR" ../small.job)
-(cd "$work/small-iso" && KELVAR_DISC="$DATA/chd-small.iso" "$KELVAR" ../small.job)
-diff -r "$work/small-chd" "$work/small-iso" >/dev/null
-
-# Peak memory of kelvar on each CHD, one run each.
-peak() {  # DIR DISC JOB
-    rm -f "$work/$1"/*.DAT "$work/$1"/*.BIN
-    (cd "$work/$1" && KELVAR_DISC="$2" /usr/bin/time -v "$KELVAR" "$3" 2>"$work/time.txt")
-    max_rss "$work/time.txt"
-}
-rss_middle=$(peak middle "$DATA/chd-middle.chd" ../middle.job)
-rss_small=$(peak small-chd "$DATA/chd-small.chd" ../small.job)
-rss_large=$(peak large "$DATA/chd-large.chd" ../large.job)
-record rss_middle_kb "$rss_middle"
-record rss_small_kb "$rss_small"
-record rss_large_kb "$rss_large"
-
-t() { hyperfine_stat "$work/times.csv" "$1" median; }
+t() { value chd "$1_s_median"; }
 # a / b with four decimals: the first ratio is far below 0.01.
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) print "n/a"; else printf "%.4f\n", a / b }'; }
-ms() { awk -v x="$1" 'BEGIN { printf "%.1f", x * 1000 }'; }
-for name in middle-chd middle-extract-copy small-chd small-iso small-extract large-chd large-extract; do
-    record "${name//-/_}_s" "$(t "$name")"
-done
-printf '\nkelvar on CHD images, medians of %s runs:\n' "$runs"
-printf '%-56s %10s %10s %8s\n' "figure" "ms" "baseline" "ratio"
-printf '%-56s %10s %10s %8s\n' "one 2 MiB file: CHD / extractcd and copy" "$(ms "$(t middle-chd)")" \
-    "$(ms "$(t middle-extract-copy)")" "$(ratio "$(t middle-chd)" "$(t middle-extract-copy)")"
-printf '%-56s %10s %10s %8s\n' "4094 small files: CHD / .iso" "$(ms "$(t small-chd)")" \
-    "$(ms "$(t small-iso)")" "$(ratio "$(t small-chd)" "$(t small-iso)")"
-printf '%-56s %10s %10s %8s\n' "4094 small files: CHD / extractcd alone" "$(ms "$(t small-chd)")" \
-    "$(ms "$(t small-extract)")" "$(ratio "$(t small-chd)" "$(t small-extract)")"
-printf '%-56s %10s %10s %8s\n' "600 MB file, cdlz: CHD / extractcd alone" "$(ms "$(t large-chd)")" \
-    "$(ms "$(t large-extract)")" "$(ratio "$(t large-chd)" "$(t large-extract)")"
+ms() { spread chd "$1_s" 1000 1; }
+printf '\nkelvar on CHD images, %s rounds, load %s; ms, median (min-max)\n' "$rounds" "$(load_spread chd)"
+printf '%-46s %22s %22s %8s\n' "figure" "ms" "baseline" "ratio"
+row() {  # LABEL MEASURED BASELINE
+    printf '%-46s %22s %22s %8s\n' "$1" "$(ms "$2")" "$(ms "$3")" "$(ratio "$(t "$2")" "$(t "$3")")"
+}
+row "one 2 MiB file: CHD / extractcd and copy" middle_chd middle_extract_copy
+row "4094 small files: CHD / .iso" small_chd small_iso
+row "4094 small files: CHD / extractcd alone" small_chd small_extract
+row "600 MB file, cdlz: CHD / extractcd alone" large_chd large_extract
 printf 'peak RSS of kelvar, kB: one file %s, small files %s, 600 MB file %s\n' \
-    "$rss_middle" "$rss_small" "$rss_large"
+    "$(value chd middle_chd_rss_kb_median)" "$(value chd small_chd_rss_kb_median)" \
+    "$(value chd large_chd_rss_kb_median)"

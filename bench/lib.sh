@@ -182,11 +182,3 @@ value() { awk -v k="$2" '$1 == k { print $2 }' "$RESULTS/$1.txt"; }
 
 # a / b with two decimals.
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "" || b == "") print "-"; else if (b == 0) print "n/a"; else printf "%.2f\n", a / b }'; }
-
-# A column of one command's row of a hyperfine CSV export (bench/chd.sh's
-# comparisons against chdman).
-hyperfine_stat() {  # FILE NAME COLUMN
-    awk -F, -v name="$2" -v column="$3" '
-        NR == 1 { for (i = 1; i <= NF; i++) index_of[$i] = i; next }
-        $1 == name { print $(index_of[column]) }' "$1"
-}
