@@ -152,6 +152,7 @@ bool RecordIndex::Step(Tree& tree) {
         if (!tree.Read.insert(directory.Extent).second) continue;
         if (tree.DirectoriesRead >= limits_.Directories) break;
         const bool root = tree.DirectoriesRead == 0;
+        tree.AfterMultiExtent = false;
         ++tree.DirectoriesRead;
         ++directoriesRead_;
         const uint64_t size = std::min<uint64_t>(directory.Size, limits_.DirectoryBytes);
@@ -196,11 +197,13 @@ void RecordIndex::IndexPiece(Tree& tree, const Directory& directory, std::string
             continue;
         }
         const uint32_t extent = Le32At(record, RecordExtent);
-        if (static_cast<uint8_t>(record[RecordFlags]) & RecordFlagDirectory) {
+        const auto flags = static_cast<uint8_t>(record[RecordFlags]);
+        if (flags & RecordFlagDirectory) {
             tree.Pending.push_back({extent, Le32At(record, RecordSize)});
         } else if (wanted_.Wants(extent) && records_.size() < limits_.Records) {
             IndexFile(tree, record, extent, directory.Extent, offset);
         }
+        tree.AfterMultiExtent = !(flags & RecordFlagDirectory) && (flags & RecordFlagMultiExtent);
     }
 }
 
@@ -224,11 +227,12 @@ void RecordIndex::IndexFile(Tree& tree, std::string_view record, uint32_t extent
     const auto identifierLength = static_cast<uint8_t>(record[RecordNameLength]);
     Indexed file{};
     const auto number = static_cast<uint32_t>(records_.size());
-    file.Directory = directory;
-    file.Offset = static_cast<uint32_t>(offset);
     file.IdentifierLength = identifierLength;
     file.Length = static_cast<uint8_t>(record.size());
     file.MultiExtent = (static_cast<uint8_t>(record[RecordFlags]) & RecordFlagMultiExtent) != 0;
+    if (file.MultiExtent || tree.AfterMultiExtent) {
+        places_.emplace_back(number, Place{directory, static_cast<uint32_t>(offset)});
+    }
     std::memcpy(file.Stamp, record.data() + RecordStamp, sizeof file.Stamp);
     file.Joliet = tree.Kind == TreeKind::Joliet;
     file.Rock = static_cast<uint8_t>(FileKind::Regular);
@@ -381,16 +385,20 @@ bool RecordIndex::SameFile(const JobLine& previous, const JobLine& next) {
     if (first == nullptr || !first->MultiExtent) return false;
     // Copied: a later search may move the records.
     const Indexed before = *first;
+    const Place* held = HeldFor(places_, static_cast<uint32_t>(first - records_.data()));
+    if (held == nullptr) return false;
+    const Place place = *held;
     const Indexed* second = Locate(std::span(&next, 1), ignored);
-    if (second == nullptr || second->Joliet != before.Joliet ||
-        second->Directory != before.Directory) {
-        return false;
-    }
+    if (second == nullptr || second->Joliet != before.Joliet) return false;
+    // A record that follows one with the multi-extent flag has its place
+    // held; one that has none follows no such record.
+    const Place* after = HeldFor(places_, static_cast<uint32_t>(second - records_.data()));
+    if (after == nullptr || after->Directory != place.Directory) return false;
     // The next record follows in the same block, or begins the next block
     // when this one had no room left for it.
-    const uint64_t end = uint64_t{before.Offset} + before.Length;
+    const uint64_t end = uint64_t{place.Offset} + before.Length;
     const uint64_t nextBlock = (end + BlockBytes - 1) / BlockBytes * BlockBytes;
-    return second->Offset == end || (second->Offset == nextBlock && second->Offset > end);
+    return after->Offset == end || (after->Offset == nextBlock && after->Offset > end);
 }
 
 }  // namespace kelvar

@@ -136,16 +136,24 @@ private:
         bool RockRidge = false;  // the root's own record begins with SP
         bool Present = false;    // the disc has this tree
         bool Exhausted = false;
+        // The record before, in the directory being read, is a file's with
+        // the multi-extent flag.
+        bool AfterMultiExtent = false;
     };
-    // One record of a wanted block. Its names stand in names_; what few
-    // records have (zisofs, XA attributes, a link's target) stands in tables
-    // beside it, by the record's number.
-    struct Indexed {
+    // Where a record stands: only SameFile asks, of a record with the
+    // multi-extent flag and of the one after it.
+    struct Place {
         uint32_t Directory;  // the first block of the directory that holds it
         uint32_t Offset;     // its byte within that directory
-        uint32_t Names;      // where its identifier begins in names_; the Rock Ridge
-                             // name and a link's target follow it
-        uint32_t Next;       // the next record of the same block, or None
+    };
+    // One record of a wanted block. Its names stand in names_; what few
+    // records have (zisofs, XA attributes, a link's target, the place of a
+    // record that may be one extent of several) stands in tables beside it,
+    // by the record's number.
+    struct Indexed {
+        uint32_t Names;  // where its identifier begins in names_; the Rock Ridge
+                         // name and a link's target follow it
+        uint32_t Next;   // the next record of the same block, or None
         uint16_t RockRidgeLength;
         uint8_t Stamp[7];
         uint8_t Length;  // the record's length byte
@@ -160,7 +168,7 @@ private:
         TreeKind Kind() const { return Joliet ? TreeKind::Joliet : TreeKind::Primary; }
     };
     // A job of a million files holds a million of them.
-    static_assert(sizeof(Indexed) <= 28);
+    static_assert(sizeof(Indexed) <= 20);
     static constexpr uint32_t None = UINT32_MAX;
 
     void Start();
@@ -193,6 +201,7 @@ private:
     };
     std::vector<std::pair<uint32_t, Compressed>> zisofs_;
     std::vector<std::pair<uint32_t, uint16_t>> links_;  // the length of a link's target
+    std::vector<std::pair<uint32_t, Place>> places_;
     // The names of the record indexed last, which the next extents of a file
     // recorded in several share rather than hold again.
     uint32_t lastNames_ = 0;
