@@ -124,15 +124,6 @@ measure() {  # SET CACHE
     for tool in "${tools[@]}"; do printf '%s\t%s\t%s\n' "$tool" "$work" "${command[$tool]}" >>"$work/$key.plan"; done
 
     local prepare="chmod -R u+w $out 2>/dev/null; rm -rf $out && mkdir $out && sync"
-    if [ "$kind" != small ]; then
-        # Memory this VM gave back to its host is slow to touch again (page
-        # reporting), and a copy of hundreds of MiB takes that many new
-        # pages: now and then a run of one tool or another took four times as
-        # long. Touching as much memory as the copy will need, just before it,
-        # takes those pages back first, as free memory is on a machine of its
-        # own.
-        prepare+="; dd if=/dev/zero of=/dev/null bs=$(( $(awk '{ s += $2 } END { print int(s / 1048576) + 64 }' "$work/$set.files") ))M count=1 status=none"
-    fi
     if [ "$cache" = cold ]; then
         prepare+="; for f in $image ${paths[*]}; do dd if=\$f iflag=nocache count=0 status=none; done"
     else
