@@ -20,6 +20,16 @@ namespace {
 // the fastest, level with dd bs=1M.
 constexpr size_t BufferSize = 1 << 20;
 
+// A write of the buffer is given in pieces of this size. The kernel puts a
+// write into page-cache pages of about the write's size, and one of 1 MiB asks
+// for large blocks of free memory; on a virtual machine that hands free memory
+// back to its host (free page reporting, in blocks of 2 MiB and more) those
+// are the blocks the host has taken back, and every page of them waits for the
+// host. A copy of 640 MiB three seconds after the last one (time enough for
+// the host to take the memory back) took 1,060 ms at 1 MiB a write and 185 ms
+// at 256 KiB; one right after another, 178 and 184 ms.
+constexpr size_t WriteSize = 256 << 10;
+
 uint64_t PageSize() {
     static const uint64_t size = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
     return size;
@@ -59,7 +69,10 @@ void CopyThroughBuffer(Disc& disc, Piece piece, int fd, Pace& pace) {
         pace.Before(want);
         const size_t got = ReadRetrying(disc, piece.Start, buffer.get(), want);
         if (got == 0) throw ImageEnded();
-        WriteAllAt(fd, buffer.get(), got, piece.At);
+        for (size_t written = 0; written < got; written += WriteSize) {
+            WriteAllAt(fd, buffer.get() + written, std::min(WriteSize, got - written),
+                       piece.At + written);
+        }
         piece.Advance(got);
         pace.After(got);
     }

@@ -19,7 +19,7 @@ namespace kelvar {
 // data) shorter than 1 MiB is copied by the kernel (copy_file_range) where the source and the
 // target offset lie alike in a memory page; a longer one, or one at other offsets, and every range
 // of another disc go through a buffer of 1 MiB, as dd bs=1M copies, a read at a time of at
-// most the disc's ReadStep. Where a plain image has a hole,
+// most the disc's ReadStep, each written in pieces of 256 KiB. Where a plain image has a hole,
 // the file gets a hole too. The bytes move in the steps pace allows, holes included, and pace hears
 // of each. A read that fails with EIO is read again sector by sector (ReadRetrying). Throws
 // DiscError when the disc cannot be read, LineError for a sector that never reads, and LineError
