@@ -35,7 +35,12 @@
 # before every run the image's and the sources' pages are dropped from the
 # page cache (dd iflag=nocache count=0, a POSIX_FADV_DONTNEED of those files
 # alone; writing /proc/sys/vm/drop_caches has no effect on this machine), so
-# the bytes come from the disk (on a VM a disk the host caches). Times are the
+# the bytes come from the disk (on a VM a disk the host caches). Rested, for
+# the 640 MiB files: warm, and every run starts 3 s after the last one ended,
+# as a copy does that a user starts after looking at the screen for a while
+# (on a VM that hands free memory back to its host, long enough for the host
+# to take back what the last copy freed; back to back, only some runs start
+# after the host has). Times are the
 # median, min and max of BENCH_ROUNDS rounds (default 10 for small, 20 for
 # the large files: one run in six or seven takes two to six times as long on
 # this VM, whichever tool it is); peak memory is /usr/bin/time of the
@@ -77,6 +82,7 @@ measure() {  # SET CACHE
         even | odd) kind=large rounds=${BENCH_ROUNDS:-20} ;;
         long_*) kind=long rounds=${BENCH_ROUNDS:-20} ;;
     esac
+    [ "$cache" = rested ] && rounds=${BENCH_ROUNDS:-10}
     local src=$DATA/copy-$kind image=$DATA/copy-$kind.iso job=$work/$set.job key=${set}_$cache
     write_job "$set" "$job"
     local names=() paths=() isopaths=() dds=() block size name
@@ -124,6 +130,7 @@ measure() {  # SET CACHE
     for tool in "${tools[@]}"; do printf '%s\t%s\t%s\n' "$tool" "$work" "${command[$tool]}" >>"$work/$key.plan"; done
 
     local prepare="chmod -R u+w $out 2>/dev/null; rm -rf $out && mkdir $out && sync"
+    [ "$cache" = rested ] && prepare+="; sleep 3"
     if [ "$cache" = cold ]; then
         prepare+="; for f in $image ${paths[*]}; do dd if=\$f iflag=nocache count=0 status=none; done"
     else
@@ -154,7 +161,7 @@ measure() {  # SET CACHE
     fi
 }
 
-keys=${BENCH_COPY:-small_warm even_warm odd_warm even_cold odd_cold long_even_warm long_odd_warm long_even_cold long_odd_cold}
+keys=${BENCH_COPY:-small_warm even_warm odd_warm even_cold odd_cold long_even_warm long_odd_warm long_even_cold long_odd_cold long_even_rested long_odd_rested}
 for key in $keys; do
     case ${key%_*} in
         small) copy_data small ;;
