@@ -41,9 +41,10 @@
 # (on a VM that hands free memory back to its host, long enough for the host
 # to take back what the last copy freed; back to back, only some runs start
 # after the host has). Times are the
-# median, min and max of BENCH_ROUNDS rounds (default 10 for small, 20 for
-# the large files: one run in six or seven takes two to six times as long on
-# this VM, whichever tool it is); peak memory is /usr/bin/time of the
+# median, min and max of BENCH_ROUNDS rounds (default 10 for small and for
+# rested, 20 for the large files: on this VM one run in six or seven of a tool
+# that writes 1 MiB at a time takes two to six times as long, as above); peak
+# memory is /usr/bin/time of the
 # command (the tool, under /bin/sh), three more rounds. Last, `strace -c -w`
 # of one kelvar run per warm selection shows where its wall time goes.
 #
